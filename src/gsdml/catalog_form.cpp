@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include "text/encoding.h"
 #include "text/error.h"
 #include "text/file_io.h"
 
@@ -15,7 +16,10 @@ void CatalogTree::clear() {
 
 int CatalogTree::add(int parent, std::string text, int picture) {
     int id = static_cast<int>(nodes.size());
-    nodes.push_back({std::move(text), picture, parent, {}});
+    CatalogTreeNode& n = nodes.emplace_back();
+    n.text = std::move(text);
+    n.picture = picture;
+    n.parent = parent;
     (parent < 0 ? roots : nodes[static_cast<size_t>(parent)].children).push_back(id);
     return id;
 }
@@ -32,6 +36,49 @@ std::string CatalogTree::to_text() const {
     return out;
 }
 
+std::string CatalogTree::path_of(int node) const {
+    std::string out = nodes.at(static_cast<size_t>(node)).text;
+    for (int p = nodes[static_cast<size_t>(node)].parent; p >= 0 && nodes[static_cast<size_t>(p)].parent >= 0;
+         p = nodes[static_cast<size_t>(p)].parent)
+        out = nodes[static_cast<size_t>(p)].text + " / " + out;
+    return out;
+}
+
+std::vector<int> CatalogTree::display_order() const {
+    std::vector<int> order;
+    order.reserve(nodes.size());
+    std::vector<int> stack(roots.rbegin(), roots.rend());
+    while (!stack.empty()) {
+        const int id = stack.back();
+        stack.pop_back();
+        order.push_back(id);
+        const auto& c = nodes[static_cast<size_t>(id)].children;
+        stack.insert(stack.end(), c.rbegin(), c.rend());
+    }
+    return order;
+}
+
+std::vector<std::string> search_words(std::string_view typed) {
+    std::vector<std::string> words;
+    const std::string folded = search_fold(typed);
+    size_t i = 0;
+    while (i < folded.size()) {
+        while (i < folded.size() && static_cast<unsigned char>(folded[i]) <= ' ') ++i;
+        size_t end = i;
+        while (end < folded.size() && static_cast<unsigned char>(folded[end]) > ' ') ++end;
+        if (end > i) words.emplace_back(folded, i, end - i);
+        i = end;
+    }
+    return words;
+}
+
+bool search_matches(std::string_view fields, const std::vector<std::string>& words) {
+    // A word holds no line break, so it can only be found within one field.
+    for (const std::string& w : words)
+        if (fields.find(w) == std::string_view::npos) return false;
+    return true;
+}
+
 ProfinetCatalogForm::ProfinetCatalogForm(TPROFINET_Catalog& catalog, fs::path catalog_path)
     : catalog_(catalog), catalog_path_(std::move(catalog_path)) {}
 
@@ -42,6 +89,30 @@ void ProfinetCatalogForm::FormShow() {
 }
 
 namespace {
+
+// Each field on a line of its own; a field's own line breaks become blanks.
+void add_search_field(std::string& out, std::string_view text) {
+    const size_t from = out.size();
+    out += search_fold(text);
+    for (size_t i = from; i < out.size(); ++i)
+        if (out[i] == '\n' || out[i] == '\r') out[i] = ' ';
+    out += '\n';
+}
+
+void index_device(CatalogTree& tree, int node, const TGSDML& g, const TDeviceAccessPointItem& ap,
+                  const std::string& name, const std::string& category, const std::string& sub_category) {
+    CatalogTreeNode& n = tree.nodes[static_cast<size_t>(node)];
+    n.gsdml = &g;
+    n.ap = &ap;
+    const TModuleInfo& m = ap.ModuleInfo;
+    for (std::string_view field :
+         {std::string_view(name), std::string_view(g.FGSDML_FileName), std::string_view(g.ProfileBody.DeviceIdentity.FVendorName),
+          std::string_view(g.ProfileBody.DeviceFunction.Family.FMainFamily),
+          std::string_view(g.ProfileBody.DeviceFunction.Family.FProductFamily), std::string_view(category),
+          std::string_view(sub_category), std::string_view(ap.FID), std::string_view(m.FOrderNumber)})
+        add_search_field(n.search_text, field);
+    add_search_field(n.search_text, g.GetString_ExternalTextList(m.FInfoText));
+}
 
 void show_file(CatalogTree& tree, TCat_GSDML& file, int product_node) {
     file.CategoryRefList.clear();
@@ -59,6 +130,7 @@ void show_file(CatalogTree& tree, TCat_GSDML& file, int product_node) {
 
         if (m.FCategoryRef.empty()) {
             device.Node = tree.add(product_node, text, 1);
+            index_device(tree, device.Node, g, ap, device.FModuleName, {}, {});
             file.List_Node_Device.push_back(std::move(device));
             continue;
         }
@@ -73,6 +145,7 @@ void show_file(CatalogTree& tree, TCat_GSDML& file, int product_node) {
         }
         if (m.FSubCategory1Ref.empty()) {
             device.Node = tree.add(category->Node, text, 1);
+            index_device(tree, device.Node, g, ap, device.FModuleName, category_text, {});
             category->List_Node_Device.push_back(std::move(device));
             continue;
         }
@@ -85,6 +158,7 @@ void show_file(CatalogTree& tree, TCat_GSDML& file, int product_node) {
             sub = &category->SubCategory1RefList.back();
         }
         device.Node = tree.add(sub->Node, text, 1);
+        index_device(tree, device.Node, g, ap, device.FModuleName, category_text, sub_text);
         sub->List_Node_Device.push_back(std::move(device));
     }
 }
@@ -103,6 +177,43 @@ void ProfinetCatalogForm::Show_Catalog() {
             }
         }
     }
+    // A group node stands for one file when all its devices come from it;
+    // children always come after their parent.
+    for (size_t i = tree.nodes.size(); i-- > 0;) {
+        CatalogTreeNode& n = tree.nodes[i];
+        if (n.picture == 1) continue;
+        const TGSDML* one = nullptr;
+        bool several = n.children.empty();
+        for (int c : n.children) {
+            const TGSDML* g = tree.nodes[static_cast<size_t>(c)].gsdml;
+            if (!g || (one && g != one)) several = true;
+            one = g;
+        }
+        n.gsdml = several ? nullptr : one;
+    }
+}
+
+CatalogFilter ProfinetCatalogForm::Filter(std::string_view typed) const {
+    const size_t n = tree.nodes.size();
+    CatalogFilter f;
+    const std::vector<std::string> words = search_words(typed);
+    if (words.empty()) {
+        f.shown.assign(n, 1);
+        f.matched.assign(n, 0);
+        return f;
+    }
+    f.shown.assign(n, 0);
+    f.matched.assign(n, 0);
+    // Children come after their parent: walking backwards, each node is
+    // settled before its parent is looked at.
+    for (size_t i = n; i-- > 0;) {
+        const CatalogTreeNode& node = tree.nodes[i];
+        if (node.picture == 1 && node.ap && search_matches(node.search_text, words)) f.matched[i] = f.shown[i] = 1;
+        if (f.shown[i] && node.parent >= 0) f.shown[static_cast<size_t>(node.parent)] = 1;
+    }
+    for (int id : tree.display_order())
+        if (f.matched[static_cast<size_t>(id)]) f.matches.push_back(id);
+    return f;
 }
 
 void ProfinetCatalogForm::TW_CatalogClick(int node) {

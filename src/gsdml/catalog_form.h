@@ -3,6 +3,7 @@
 // chosen by a click, and adding a file to the catalog folder.
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "gsdml/catalog.h"
@@ -15,6 +16,12 @@ struct CatalogTreeNode {
     int picture = 0;  // 0 group, 1 device
     int parent = -1;
     std::vector<int> children;
+    // Device nodes: their file and access point, and what a search looks in
+    // (folded once here, so filtering per keystroke only compares). A group
+    // node whose devices all come from one file: that file.
+    const TGSDML* gsdml = nullptr;
+    const TDeviceAccessPointItem* ap = nullptr;
+    std::string search_text;
 };
 
 // The tree as plain data; node ids are indices into nodes.
@@ -26,6 +33,23 @@ struct CatalogTree {
     int add(int parent, std::string text, int picture);
     // One line per node, two blanks of indent per level, depth first.
     std::string to_text() const;
+    // The texts of the node's ancestors below the top level and its own, joined by " / ".
+    std::string path_of(int node) const;
+    // Every node in the order the tree shows them, depth first.
+    std::vector<int> display_order() const;
+};
+
+// The words of a search, folded as search_fold does; blanks separate them.
+std::vector<std::string> search_words(std::string_view typed);
+// True when every word is found within one field of `fields` (folded, one
+// field per line). No words: true.
+bool search_matches(std::string_view fields, const std::vector<std::string>& words);
+
+// The tree filtered by a search.
+struct CatalogFilter {
+    std::vector<char> shown;    // per node: a match or on the way to one; all when the search is empty
+    std::vector<char> matched;  // per node: a device that matches; none when the search is empty
+    std::vector<int> matches;   // the matching devices in display order
 };
 
 class ProfinetCatalogForm {
@@ -39,6 +63,11 @@ public:
     void Show_Catalog();
     // A click on a tree node (its id); only device nodes select.
     void TW_CatalogClick(int node);
+    // Which nodes a search keeps: a device node matches when every typed word,
+    // without regard to case or accents, is found in one of its name, file
+    // name, vendor, main and product family, category, sub-category, access
+    // point ID, order number and info text.
+    CatalogFilter Filter(std::string_view typed) const;
     // Add Device once the user has chosen `file`. Not decodable: nothing happens.
     // Not well-formed: zv::Error. Returns true when the file was copied.
     bool Btn_AddDeviceClick(const std::filesystem::path& file, Prompter& prompter);

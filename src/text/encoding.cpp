@@ -159,4 +159,60 @@ std::string utf8_to_cp1252(std::string_view utf8) {
     return out;
 }
 
+namespace {
+
+// Base letters of U+0100..U+017F (Latin Extended-A); the ligatures are handled apart.
+constexpr std::string_view kLatinExtA =
+    "aaaaaa" "cccccccc" "dddd" "eeeeeeeeee" "gggggggg" "hhhh" "iiiiiiiiii" "ii" "jj" "kkk" "llllllllll"
+    "nnnnnnnnn" "oooooo" "oo" "rrrrrr" "ssssssss" "tttttt" "uuuuuuuuuuuu" "ww" "yyy" "zzzzzz" "s";
+static_assert(kLatinExtA.size() == 0x80);
+
+// U+00C0..U+00FF; '*' marks the signs kept as they are, '#' the letters spelt with two.
+constexpr std::string_view kLatin1 = "aaaaaa#ceeeeiiiidnooooo*ouuuuy#" "#aaaaaa#ceeeeiiiidnooooo*ouuuuy#y";
+static_assert(kLatin1.size() == 0x40);
+
+}  // namespace
+
+std::string search_fold(std::string_view s) {
+    std::string out;
+    out.reserve(s.size());
+    for (size_t i = 0; i < s.size();) {
+        const auto b = static_cast<unsigned char>(s[i]);
+        if (b < 0x80) {
+            out += static_cast<char>(b >= 'A' && b <= 'Z' ? b - 'A' + 'a' : b);
+            ++i;
+            continue;
+        }
+        char32_t cp = next_code_point(s, i);
+        if (cp >= 0xC0 && cp <= 0xFF) {
+            const char c = kLatin1[cp - 0xC0];
+            if (c == '#') {
+                out += cp == 0xC6 || cp == 0xE6 ? "ae" : cp == 0xDF ? "ss" : "th";
+                continue;
+            }
+            if (c != '*') {
+                out += c;
+                continue;
+            }
+        } else if (cp >= 0x100 && cp <= 0x17F) {
+            if (cp == 0x132 || cp == 0x133) {
+                out += "ij";
+            } else if (cp == 0x152 || cp == 0x153) {
+                out += "oe";
+            } else {
+                out += kLatinExtA[cp - 0x100];
+            }
+            continue;
+        } else if (cp >= 0x300 && cp <= 0x36F) {
+            continue;  // combining accents
+        } else if ((cp >= 0x391 && cp <= 0x3A9) || (cp >= 0x410 && cp <= 0x42F)) {
+            cp += 0x20;
+        } else if (cp >= 0x400 && cp <= 0x40F) {
+            cp += 0x50;
+        }
+        append_utf8(out, cp);
+    }
+    return out;
+}
+
 }  // namespace zv

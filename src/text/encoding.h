@@ -25,4 +25,9 @@ std::string to_code_unit_bytes(std::string_view utf8);
 // Windows-1252 bytes of a UTF-8 text; characters outside the code page become '?'.
 std::string utf8_to_cp1252(std::string_view utf8);
 
+// A text as searches compare it: lower case, Latin letters without their accents
+// (\u00df becomes "ss", \u00e6 "ae"), combining accents dropped, Greek and Cyrillic
+// capitals lowered. Invalid bytes become U+FFFD.
+std::string search_fold(std::string_view utf8);
+
 }  // namespace zv

@@ -93,6 +93,30 @@ TEST(CatalogCommand, PrintsTheDemoTreeAndCounts) {
         << r.out.substr(tree.size());
 }
 
+TEST(CatalogCommand, FindPrintsTheMatchingDevicesWithTheirPlace) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"norvale HEAD",
+         "Norvale Automation / NX200 Remote I/O / Head stations / Copper / NX200 head, 2 ports RJ45 "
+         "(GSDML-V2.35-Norvale-NX200-20250301.xml)\n"
+         "Norvale Automation / NX200 Remote I/O / Head stations / Fiber optic / NX200 head, fiber optic "
+         "(GSDML-V2.35-Norvale-NX200-20250301.xml)\n"
+         "Norvale Automation / NX200 Remote I/O / Head stations / NX200 lite head "
+         "(GSDML-V2.35-Norvale-NX200-20250301.xml)\n"},
+        {"s\xC3\xA9rvo", "Kestrel Antriebstechnik / KD Servo / KD4 Servo 400 V (GSDML-V2.34-Kestrel-KD4-20240915.xml)\n"},
+        {"io-link", "Osprey Sensorik / OS IO-Link Master / IO-Link masters / OS8 IO-Link master "
+                    "(GSDML-V2.33-Osprey-OS8-20230410.xml)\n"},
+        {"nothing-like-this", ""},
+    };
+    for (const auto& [words, lines] : cases) {
+        auto r = zvtest::run_program({kCli, "catalog", kDemo.string(), "--find", words});
+        ASSERT_EQ(r.code, 0) << r.err;
+        const std::string expected = lines;
+        ASSERT_EQ(r.out.substr(0, expected.size()), expected) << words;
+        EXPECT_TRUE(std::regex_match(r.out.substr(expected.size()), std::regex("files: 3, decoded: 3, ms: [0-9]+\n")))
+            << r.out;
+    }
+}
+
 TEST(CatalogCommand, SkipsWhatDoesNotDecodeAndCountsIt) {
     zvtest::TempDir dir;
     fs::copy_file(kFixtures / "GSDML-minimal.xml", dir / "GSDML-minimal.xml");

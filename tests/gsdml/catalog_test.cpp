@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <mutex>
 
@@ -154,6 +155,60 @@ TEST(Catalog, ClickSelectsDevicesOnly) {
     EXPECT_EQ(form.Selected_Device_ID, "");
     form.TW_CatalogClick(9999);
     EXPECT_EQ(form.Selected_GSDML, nullptr);
+}
+
+TEST(Catalog, SearchFiltersDevicesByEveryWordInAnyField) {
+    zvtest::TempDir dir;
+    TPROFINET_Catalog cat;
+    Load_Catalog(fs::path(ZV_SOURCE_DIR) / "demo" / "PROFINET_Catalog", cat, 1);
+    // Überwachung Größe by Société Générale
+    auto accented = decoded(dir, "GSDML-acc.xml",
+                            device_file("I/O", "Soci\xC3\xA9t\xC3\xA9 G\xC3\xA9n\xC3\xA9rale", "Watch",
+                                        {{"\xC3\x9C" "berwachung Gr\xC3\xB6\xC3\x9F" "e", "", ""}}));
+    ASSERT_EQ(cat.Insert_in_Catalog(accented), 1);
+    ProfinetCatalogForm form(cat, dir.path);
+    form.FormShow();
+
+    // The names of the matching devices, top to bottom.
+    auto found = [&](const CatalogFilter& f) {
+        std::string out;
+        for (int id : f.matches) out += form.tree.nodes[static_cast<size_t>(id)].text.substr(0, 12) + "|";
+        return out;
+    };
+    const std::pair<const char*, const char*> cases[] = {
+        {"servo", "KD4 Servo 40|"},
+        {"  SERVO   400 ", "KD4 Servo 40|"},
+        {"norvale head", "NX200 head, |NX200 head, |NX200 lite h|"},
+        {"NX200-HF2", "NX200 head, |"},                        // order number only
+        {"speed control", "KD4 Servo 40|"},                    // info text
+        {"Servoantrieb", ""},                                  // info text of another language
+        {"dap_nx200_lite", "NX200 lite h|"},                   // access point ID
+        {"copper head", "NX200 head, |"},                      // sub-category and name
+        {"antriebstechnik drives 400", "KD4 Servo 40|"},       // vendor, main family, name
+        {"GSDML-V2.33", "OS8 IO-Link |"},                      // file name
+        {"io-link masters", "OS8 IO-Link |"},                  // category
+        {"uberwachung GROSSE societe", "\xC3\x9C" "berwachung|"},
+        {"\xC3\xBC" "berwachung", "\xC3\x9C" "berwachung|"},
+        {"servo norvale", ""},  // each word must be found
+        {"zzz", ""},
+    };
+    for (const auto& [typed, devices] : cases) EXPECT_EQ(found(form.Filter(typed)), devices) << typed;
+
+    // Every node on the way to a match stays, the rest goes.
+    const CatalogFilter copper = form.Filter("copper");
+    std::string shown;
+    for (int id : form.tree.display_order())
+        if (copper.shown[static_cast<size_t>(id)]) shown += form.tree.nodes[static_cast<size_t>(id)].text.substr(0, 12) + "|";
+    EXPECT_EQ(shown, "I/O|Norvale Auto|NX200 Remote|Head station|Copper|NX200 head, |");
+    EXPECT_EQ(copper.matched[static_cast<size_t>(copper.matches.at(0))], 1);
+
+    // An empty search shows the whole tree and marks nothing.
+    for (const char* empty : {"", "   "}) {
+        const CatalogFilter all = form.Filter(empty);
+        EXPECT_EQ(std::count(all.shown.begin(), all.shown.end(), 1), static_cast<long>(form.tree.nodes.size()));
+        EXPECT_TRUE(all.matches.empty());
+        EXPECT_EQ(std::count(all.matched.begin(), all.matched.end(), 1), 0);
+    }
 }
 
 TEST(Loader, TakesPlainWritableGsdmlFilesInAnyCase) {

@@ -42,3 +42,17 @@ TEST(Encoding, CodeUnitBytesAndCodePage) {
     EXPECT_EQ(zv::utf16_to_utf8(zv::utf8_to_utf16("\xF0\x9F\x98\x80 ok")), "\xF0\x9F\x98\x80 ok");
     EXPECT_EQ(zv::utf8_to_utf16("\xFF"), std::u16string(1, u'\uFFFD'));
 }
+
+TEST(Encoding, SearchFoldDropsCaseAndAccents) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"Servo 400 V", "servo 400 v"},
+        {"\xC3\x9C" "berwachung Gr\xC3\xB6\xC3\x9F" "e", "uberwachung grosse"},  // Überwachung Größe
+        {"\xC3\x89T\xC3\x89 \xC3\x86RO", "ete aero"},                           // ÉTÉ ÆRO
+        {"\xC5\x81\xC3\xB3" "d\xC5\xBA \xC5\x92uvre", "lodz oeuvre"},           // Łódź Œuvre
+        {"e\xCC\x81" "cole", "ecole"},                                          // e + combining acute
+        {"\xCE\xA3\xCE\xA9 \xD0\x96\xD0\x81", "\xCF\x83\xCF\x89 \xD0\xB6\xD1\x91"},  // ΣΩ ЖЁ lowered
+        {"1 \xC3\x97 2 \xE2\x82\xAC", "1 \xC3\x97 2 \xE2\x82\xAC"},                  // signs kept
+        {"a\xFF" "b", "a\xEF\xBF\xBD" "b"},
+    };
+    for (const auto& [in, out] : cases) EXPECT_EQ(zv::search_fold(in), out) << in;
+}

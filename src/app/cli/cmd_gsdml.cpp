@@ -1,6 +1,7 @@
 // Device descriptions and the device catalog without windows.
 #include <chrono>
 #include <iostream>
+#include <optional>
 
 #include <nlohmann/json.hpp>
 
@@ -69,7 +70,12 @@ int catalog(const Args& a) {
     auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
     ProfinetCatalogForm form(cat, folder);
     form.FormShow();
-    std::cout << form.tree.to_text() << "files: " << r.files << ", decoded: " << r.decoded << ", ms: " << ms << "\n";
+    if (const std::optional<std::string> words = a.value("--find")) {
+        for (int node : form.Filter(*words).matches) std::cout << form.tree.path_of(node) << "\n";
+    } else {
+        std::cout << form.tree.to_text();
+    }
+    std::cout << "files: " << r.files << ", decoded: " << r.decoded << ", ms: " << ms << "\n";
     return 0;
 }
 
@@ -78,13 +84,17 @@ const bool registered =
                  "Exit 1 when the file does not decode: not well-formed (with the parser's position)\n"
                  "or a required element missing (named on stderr).",
                  {}, {}, 1, 1, gsdml}) &&
-    add_command({"catalog", "[--threads N] DIR",
+    add_command({"catalog", "[--threads N] [--find WORDS] DIR",
                  "Load DIR as the device catalog and print the catalog tree, one node per line.",
                  "Takes the GSDML*.xml files of DIR as the catalog loader does (read-only files, links\n"
                  "and folders are passed over, files that do not decode are skipped). Children are\n"
                  "indented by two blanks. The last line reads \"files: N, decoded: M, ms: T\".\n"
-                 "--threads N decodes N files at once (0, the default: one per processor).",
-                 {"--threads"}, {}, 1, 1, catalog});
+                 "--threads N decodes N files at once (0, the default: one per processor).\n"
+                 "--find WORDS prints only the devices that the catalog dialog's search finds, one per\n"
+                 "line as \"vendor / product family / [category / [sub-category /]] device\": every word\n"
+                 "(without regard to case or accents) in one of the device's name, file name, vendor,\n"
+                 "families, category texts, access point ID, order number and info text.",
+                 {"--threads", "--find"}, {}, 1, 1, catalog});
 
 }  // namespace
 }  // namespace zv::cli
