@@ -6,8 +6,8 @@
 namespace zv {
 namespace {
 
-constexpr int kGridCols = 6;
-constexpr int kColWidths[kGridCols] = {65, 200, 200, 200, 200, 158};
+constexpr int kGridCols = 8;
+constexpr int kColWidths[kGridCols] = {65, 200, 200, 200, 200, 158, 160, 120};
 
 size_t utf8_length(const std::string& s) {
     size_t n = 0;
@@ -31,6 +31,8 @@ void ProfinetNetworkForm::Fill_Grid() {
         ACG_ListDevice.columns[c].read_only = true;
         ACG_ListDevice.text(0, c) = t_[1102 + c];
     }
+    ACG_ListDevice.text(0, kColNameOfStation) = t_[1115];
+    ACG_ListDevice.text(0, kColIPAddress) = t_[1117];
     for (int i = 0; i < n; ++i) {
         const TGSDML& g = *List_PROFINET_Device[i]->FGSDML;
         ACG_ListDevice.text(i + 1, 0) = std::to_string(i);
@@ -38,6 +40,8 @@ void ProfinetNetworkForm::Fill_Grid() {
         ACG_ListDevice.text(i + 1, 2) = g.ProfileBody.DeviceFunction.Family.FMainFamily;
         ACG_ListDevice.text(i + 1, 3) = g.ProfileBody.DeviceFunction.Family.FProductFamily;
         ACG_ListDevice.text(i + 1, 4) = g.FGSDML_FileName;
+        ACG_ListDevice.text(i + 1, kColNameOfStation) = List_PROFINET_Device[i]->FNameOfStation;
+        ACG_ListDevice.text(i + 1, kColIPAddress) = List_PROFINET_Device[i]->FIPAddress;
     }
 }
 
@@ -81,15 +85,25 @@ void ProfinetNetworkForm::Show_Data_Device(int index) {
     panel.answer_label = format_ms(ans);
 }
 
+void ProfinetNetworkForm::show_in_list(int col, const std::string& text) {
+    if (selected_device()) ACG_ListDevice.text(selected_row_, col) = text;
+}
+
+void ProfinetNetworkForm::name_of_station_typed(const std::string& text) { show_in_list(kColNameOfStation, text); }
+
+void ProfinetNetworkForm::ip_address_typed(const std::string& text) { show_in_list(kColIPAddress, text); }
+
 bool ProfinetNetworkForm::name_of_station_left(const std::string& text) {
     TPROFINET_Device* d = selected_device();
     if (!d) return true;
     if (utf8_length(text) >= 32) {
         p_.error(t_[1131]);
+        show_in_list(kColNameOfStation, d->FNameOfStation);
         return false;
     }
     d->FNameOfStation = text;
     panel.name_of_station = text;
+    show_in_list(kColNameOfStation, text);
     return true;
 }
 
@@ -98,10 +112,12 @@ bool ProfinetNetworkForm::ip_address_left(const std::string& text) {
     if (!d) return true;
     if (!Check_IP_Address(text)) {
         p_.error(t_[1132]);
+        show_in_list(kColIPAddress, d->FIPAddress);
         return false;
     }
     d->FIPAddress = text;
     panel.ip_address = text;
+    show_in_list(kColIPAddress, text);
     return true;
 }
 

@@ -28,6 +28,9 @@ enum class Focus { None, NameOfStation, IPAddress, UpdateTime, AnswerTime };
 
 class ProfinetNetworkForm {
 public:
+    // The list's columns after the fixed six: what a commissioning engineer checks first.
+    static constexpr int kColNameOfStation = 6, kColIPAddress = 7;
+
     ProfinetNetworkForm(const StringTable& t, Prompter& p);
 
     // FormShow: the list rebuilt from the file, row 1 selected. A file that
@@ -40,6 +43,10 @@ public:
     TPROFINET_Device* selected_device();
     void Show_Data_Device(int index);
 
+    // Typing into the edits: the selected device's list row shows the text at
+    // once; leaving the field puts the device's value (taken or kept) there.
+    void name_of_station_typed(const std::string& text);
+    void ip_address_typed(const std::string& text);
     // Leaving the edits; false when refused (the focus goes back to the field).
     bool name_of_station_left(const std::string& text);
     bool ip_address_left(const std::string& text);
@@ -75,6 +82,8 @@ public:
     std::vector<std::string> answer_items;  // "3" .. "255"
 
 private:
+    void show_in_list(int col, const std::string& text);
+
     const StringTable& t_;
     Prompter& p_;
     int selected_row_ = 1;

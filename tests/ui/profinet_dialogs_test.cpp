@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFocusEvent>
+#include <QTest>
 
 #include "profinet/network_file.h"
 #include "gsdml/catalog_loader.h"
@@ -76,6 +77,39 @@ TEST(ProfinetDialogs, NetworkDialogShowsTheFileAndChecksTheFields) {
     EXPECT_EQ(back[0]->FIPAddress, "10.0.0.9");
     EXPECT_EQ(back[0]->FUpdateTime, 3);
     EXPECT_TRUE(back[0]->FResetDataOnFail);
+}
+
+TEST(ProfinetDialogs, ListShowsNameOfStationAndAddressAsThePanelIsTypedInto) {
+    NetworkGui f;
+    auto& d = f.net();
+    d.prepare();
+    const int name = zv::ProfinetNetworkForm::kColNameOfStation, ip = zv::ProfinetNetworkForm::kColIPAddress;
+    ASSERT_EQ(d.ACG_ListDevice->columnCount(), 8);
+    EXPECT_EQ(d.ACG_ListDevice->horizontalHeaderItem(name)->text().toStdString(), "Name of Station");
+    EXPECT_EQ(d.ACG_ListDevice->horizontalHeaderItem(ip)->text().toStdString(), "IP Address");
+    auto cell = [&](int c) { return d.ACG_ListDevice->item(0, c)->text().toStdString(); };
+    EXPECT_EQ(cell(name), "HEAD-A");
+
+    auto retype = [](QLineEdit* e, const char* text) {
+        QTest::keyClick(e, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(e, Qt::Key_Delete);
+        QTest::keyClicks(e, text);
+    };
+    retype(d.E_Dev_DevProp_NameStation, "line-3-drive");
+    EXPECT_EQ(cell(name), "line-3-drive") << "before the field is left";
+    leave(d.E_Dev_DevProp_NameStation);
+    EXPECT_EQ(cell(name), "line-3-drive");
+
+    retype(d.E_Dev_DevProp_IPAddress, "10.0.0.5");
+    EXPECT_EQ(cell(ip), "10.0.0.5");
+    leave(d.E_Dev_DevProp_IPAddress);
+    // A refused address shows while typed, then the device's own comes back.
+    retype(d.E_Dev_DevProp_IPAddress, "10.0");
+    EXPECT_EQ(cell(ip), "10.0");
+    leave(d.E_Dev_DevProp_IPAddress);
+    EXPECT_EQ(cell(ip), "10.0.0.5");
+    EXPECT_EQ(f.prompter.shown, (std::vector<Shown>{{"error", "IP Address must be Valid (Ex. 192.168.1.112)"}}));
+    EXPECT_EQ(cell(name), "line-3-drive");
 }
 
 TEST(ProfinetDialogs, ModulesButtonTakesTheWorkingCopyBackOnOk) {

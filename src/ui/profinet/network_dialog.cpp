@@ -144,6 +144,15 @@ TFPROFINET_Network_Access::TFPROFINET_Network_Access(GuiApp& app)
         select_row(r + 1);
         Modules_Definition();
     });
+    // The list's name of station and address follow the panel as it is typed into.
+    connect(E_Dev_DevProp_NameStation, &QLineEdit::textEdited, this, [this](const QString& text) {
+        form_->name_of_station_typed(ss(text));
+        show_list_cell(ProfinetNetworkForm::kColNameOfStation);
+    });
+    connect(E_Dev_DevProp_IPAddress, &QLineEdit::textEdited, this, [this](const QString& text) {
+        form_->ip_address_typed(ss(text));
+        show_list_cell(ProfinetNetworkForm::kColIPAddress);
+    });
     connect(CB_Dev_DevProp_New_Session_SPI, &QCheckBox::clicked, this,
             [this](bool on) { form_->new_session_spi_clicked(on); });
     connect(CB_Dev_DevProp_Reset_Data, &QCheckBox::clicked, this, [this](bool on) { form_->reset_data_clicked(on); });
@@ -256,6 +265,12 @@ void TFPROFINET_Network_Access::showEvent(QShowEvent* e) {
     QDialog::showEvent(e);
 }
 
+void TFPROFINET_Network_Access::show_list_cell(int col) {
+    const int r = form_->selected_row();
+    if (r < 1 || r - 1 >= ACG_ListDevice->rowCount() || r >= form_->ACG_ListDevice.RowCount()) return;
+    if (QTableWidgetItem* item = ACG_ListDevice->item(r - 1, col)) item->setText(qs(form_->ACG_ListDevice.text(r, col)));
+}
+
 void TFPROFINET_Network_Access::select_row(int grid_row) {
     form_->select_row(grid_row);
     if (grid_row >= 1 && grid_row - 1 < ACG_ListDevice->rowCount()) ACG_ListDevice->selectRow(grid_row - 1);
@@ -326,11 +341,15 @@ bool TFPROFINET_Network_Access::eventFilter(QObject* watched, QEvent* e) {
         const auto reason = static_cast<QFocusEvent*>(e)->reason();
         // A message box or a drop-down taking the focus is not leaving the field.
         if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) {
-            if (watched == E_Dev_DevProp_NameStation &&
-                !form_->name_of_station_left(ss(E_Dev_DevProp_NameStation->text())))
-                apply_focus(Focus::NameOfStation);
-            if (watched == E_Dev_DevProp_IPAddress && !form_->ip_address_left(ss(E_Dev_DevProp_IPAddress->text())))
-                apply_focus(Focus::IPAddress);
+            if (watched == E_Dev_DevProp_NameStation) {
+                if (!form_->name_of_station_left(ss(E_Dev_DevProp_NameStation->text())))
+                    apply_focus(Focus::NameOfStation);
+                show_list_cell(ProfinetNetworkForm::kColNameOfStation);
+            }
+            if (watched == E_Dev_DevProp_IPAddress) {
+                if (!form_->ip_address_left(ss(E_Dev_DevProp_IPAddress->text()))) apply_focus(Focus::IPAddress);
+                show_list_cell(ProfinetNetworkForm::kColIPAddress);
+            }
         }
     }
 

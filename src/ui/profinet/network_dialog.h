@@ -75,6 +75,7 @@ protected:
 
 private:
     void fill_grid();
+    void show_list_cell(int col);  // the selected row's cell, from the form's grid
     void show_panel();
     void apply_focus(Focus f);
     void layout_panel();
