@@ -34,40 +34,50 @@ void StringTable::Build_Table() {
     for (const auto& e : kBuiltin) entries_[e.number] = e.text;
 }
 
-void StringTable::apply_line(std::string_view line_utf8) {
-    if (entries_.size() != kSize) return;
+int StringTable::apply_line(std::string_view line_utf8) {
+    if (entries_.size() != kSize) return -1;
     const std::u16string whole = utf8_to_utf16(line_utf8);
     std::u16string_view line = trim16(whole);
-    if (line.substr(0, 3) != u"STR") return;
+    if (line.substr(0, 3) != u"STR") return -1;
     size_t eq = line.find(u'=');
-    if (eq == std::u16string_view::npos) return;
+    if (eq == std::u16string_view::npos) return -1;
     // Positions from 1: the number runs from 4 to p - 2; the character just
     // before "=" is never part of it.
     size_t p = eq + 1;
     std::u16string_view number = p >= 5 ? line.substr(3, p - 5) : std::u16string_view();
     auto value = parse_decimal(utf16_to_utf8(trim16(number)));
-    if (!value || *value < 0 || *value >= kSize) return;
+    if (!value || *value < 0 || *value >= kSize) return -1;
 
     std::u16string_view text = trim16(line.substr(eq + 1));
-    if (text.empty()) return;
+    if (text.empty()) return -1;
     if (size_t c = text.find(u"/#/"); c != std::u16string_view::npos) text = trim16(text.substr(0, c));
     // A text that is nothing but a comment keeps the entry as it was, like an empty text.
-    if (text.empty()) return;
+    if (text.empty()) return -1;
     if (text.front() == kGuard) text.remove_prefix(1);
     if (size_t g = text.find(kGuard); g != std::u16string_view::npos) text = text.substr(0, g);
     entries_[static_cast<size_t>(*value)] = utf16_to_utf8(text);
+    return static_cast<int>(*value);
 }
 
-void StringTable::apply_language_bytes(std::string_view bytes) {
+std::vector<std::string> language_file_lines(std::string_view bytes) {
     const std::string text = decode_text_file(bytes);
+    std::vector<std::string> lines;
     size_t start = 0;
     while (start <= text.size()) {
         size_t end = text.find_first_of("\r\n", start);
         if (end == std::string::npos) end = text.size();
-        apply_line(std::string_view(text).substr(start, end - start));
+        lines.push_back(text.substr(start, end - start));
         if (end < text.size() && text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n') ++end;
         start = end + 1;
     }
+    return lines;
+}
+
+std::vector<int> StringTable::apply_language_bytes(std::string_view bytes) {
+    std::vector<int> set;
+    for (const std::string& line : language_file_lines(bytes))
+        if (int n = apply_line(line); n >= 0) set.push_back(n);
+    return set;
 }
 
 void StringTable::Lng_Parse(const std::filesystem::path& file) {

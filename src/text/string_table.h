@@ -15,10 +15,12 @@ public:
     void Build_Table();
     // Applies every line of a language file; an unreadable file changes nothing.
     void Lng_Parse(const std::filesystem::path& file);
-    // The same for a file's bytes already in memory.
-    void apply_language_bytes(std::string_view bytes);
-    // One line of a language file, already decoded to UTF-8.
-    void apply_line(std::string_view line);
+    // The same for a file's bytes already in memory; returns the numbers of the
+    // entries its lines set, in line order.
+    std::vector<int> apply_language_bytes(std::string_view bytes);
+    // One line of a language file, already decoded to UTF-8: the entry it set,
+    // or -1 when the line is ignored.
+    int apply_line(std::string_view line);
 
     // Entry n, or an empty text for a number outside the table.
     const std::string& operator[](int n) const;
@@ -27,6 +29,9 @@ public:
 private:
     std::vector<std::string> entries_;
 };
+
+// A language file's lines as UTF-8, its encoding taken from the byte-order mark.
+std::vector<std::string> language_file_lines(std::string_view bytes);
 
 // Rebuilds the table in English and applies Language_Name's file; falls back to
 // English.lng, and then to the built-in texts, setting Language_Name to "English".

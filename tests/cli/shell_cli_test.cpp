@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "common/test_support.h"
+#include "text/string_table.h"
 
 namespace fs = std::filesystem;
 using zvtest::run_program;
@@ -62,6 +63,45 @@ TEST(CliShell, StringsEscapesAndLanguageOption) {
     // The language named on the command line is for this run only.
     auto info = nlohmann::json::parse(run_program({kCli, "info", "--workspace", ws.path.string()}).out);
     EXPECT_EQ(info["language_name"], "English");
+}
+
+TEST(CliShell, UntranslatedListsEntriesWithoutALine) {
+    zvtest::TempDir ws;
+    // 15 and 9 are translated (9 to an empty text); the empty line for 16 is
+    // ignored; "STR12=" without its blank sets entry 1; 3599 has no English text.
+    zvtest::spit(ws / "LANGUAGE/Test.lng",
+                 "\xEF\xBB\xBF; comment\r\nSTR15 = Neu\r\nSTR16 = \r\nSTR9 = \xC2\xB6\xC2\xB6\r\nSTR12= Info\r\nSTR3599 = x\r\n");
+    zv::StringTable builtin;
+    builtin.Build_Table();
+    std::string expected;
+    for (int i = 0; i < zv::StringTable::kSize; ++i)
+        if (!builtin[i].empty() && i != 15 && i != 9 && i != 1) expected += std::to_string(i) + "\t" + builtin[i] + "\n";
+    ASSERT_NE(expected.find("\n16\tOpen Configuration\n"), std::string::npos);
+    ASSERT_NE(expected.find("\n12\tInformation\n"), std::string::npos);
+
+    auto r = run_program({kCli, "strings", "--workspace", ws.path.string(), "--language", "Test", "--untranslated"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, expected);
+    // Without --language: the language of the settings.
+    zvtest::spit(ws / "Zevirovave.xml", "<Conf_Settings><lastlang><language>Test</language></lastlang></Conf_Settings>");
+    EXPECT_EQ(run_program({kCli, "strings", "--workspace", ws.path.string(), "--untranslated"}).out, expected);
+
+    auto missing = run_program({kCli, "strings", "--workspace", ws.path.string(), "--language", "Klingon", "--untranslated"});
+    EXPECT_EQ(missing.code, 1);
+    EXPECT_EQ(missing.out, "");
+    EXPECT_NE(missing.err.find("Klingon.lng"), std::string::npos) << missing.err;
+}
+
+// The shipped translations leave nothing to translate. A failure lists what is
+// left, in the form a translator works from.
+TEST(CliShell, DemoTranslationsCoverEveryBuiltInText) {
+    zvtest::TempDir ws;
+    fs::copy(ZV_SOURCE_DIR "/demo/LANGUAGE", ws / "LANGUAGE");
+    for (const char* name : {"Deutsch", "Italiano"}) {
+        auto r = run_program({kCli, "strings", "--workspace", ws.path.string(), "--language", name, "--untranslated"});
+        EXPECT_EQ(r.code, 0) << r.err;
+        EXPECT_EQ(r.out, "") << name << ".lng has no line for:\n" << r.out;
+    }
 }
 
 TEST(CliShell, UsageErrorsExitTwo) {

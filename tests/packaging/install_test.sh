@@ -13,6 +13,8 @@ for f in bin/zevirovave bin/zevirovave-cli bin/zevirovave-home \
          share/applications/zevirovave.desktop share/icons/hicolor/scalable/apps/zevirovave.svg \
          share/zevirovave/demo-workspace/Zevirovave.xml \
          share/zevirovave/demo-workspace/LANGUAGE/English.lng \
+         share/zevirovave/demo-workspace/LANGUAGE/Deutsch.lng share/zevirovave/demo-workspace/LANGUAGE/Deutsch.bmp \
+         share/zevirovave/demo-workspace/LANGUAGE/Italiano.lng share/zevirovave/demo-workspace/LANGUAGE/Italiano.bmp \
          share/zevirovave/demo-workspace/PROJECTS/Demo/ParGen.xml; do
   [ -e "$tmp/usr/$f" ] || fail "not installed: $f"
 done
@@ -41,6 +43,7 @@ deb=$(ls "$tmp"/pkg/zevirovave_*.deb)
 contents=$(dpkg-deb -c "$deb")
 for f in ./usr/bin/zevirovave ./usr/bin/zevirovave-cli ./usr/bin/zevirovave-home \
          ./usr/share/applications/zevirovave.desktop ./usr/share/icons/hicolor/scalable/apps/zevirovave.svg \
+         ./usr/share/zevirovave/demo-workspace/LANGUAGE/Deutsch.lng ./usr/share/zevirovave/demo-workspace/LANGUAGE/Italiano.lng \
          ./usr/share/zevirovave/demo-workspace/PROJECTS/Demo/ParGen.xml; do
   grep -q " $f\$" <<<"$contents" || fail "not in the package: $f"
 done

@@ -40,14 +40,7 @@ struct OptionsGui : zvtest::GuiFixture {
     zv::ui::TFSoftOptions& options() { return *app.soft_options; }
 };
 
-void left_click(QWidget* w) {
-    const QPointF at(2, 2);
-    QMouseEvent press(QEvent::MouseButtonPress, at, w->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-    QMouseEvent release(QEvent::MouseButtonRelease, at, w->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
-                        Qt::NoModifier);
-    QApplication::sendEvent(w, &press);
-    QApplication::sendEvent(w, &release);
-}
+using zvtest::left_click;
 
 }  // namespace
 

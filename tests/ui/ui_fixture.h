@@ -1,5 +1,6 @@
 #pragma once
 #include <QApplication>
+#include <QMouseEvent>
 #include <QTimer>
 #include <functional>
 
@@ -27,6 +28,16 @@ inline void when_modal(const std::function<void(QWidget*)>& act) {
         QWidget* w = QApplication::activeModalWidget();
         act(w);
     });
+}
+
+// A left click near the top-left corner of a widget, as the mouse gives it.
+inline void left_click(QWidget* w) {
+    const QPointF at(2, 2);
+    QMouseEvent press(QEvent::MouseButtonPress, at, w->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, w->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(w, &press);
+    QApplication::sendEvent(w, &release);
 }
 
 }  // namespace zvtest

@@ -6,6 +6,8 @@
 #include "app/cli/cli.h"
 #include "shell/projects.h"
 #include "shell/workspace.h"
+#include "text/error.h"
+#include "text/file_io.h"
 
 namespace zv::cli {
 namespace {
@@ -55,10 +57,24 @@ int info(const Args& a) {
 int strings(const Args& a) {
     AppContext app;
     start(app, a);
-    if (auto lang = a.value("--language")) {
-        std::string name = *lang;
-        Lng_Load(app.String_Table, app.state.Language_Path, name);
+    std::string name = a.value("--language").value_or(app.state.Language_Name);
+    if (a.has("--untranslated")) {
+        // Judged by the lines of the file, not by comparing texts: "OK" or
+        // "PROFINET" may rightly stay as they are in English.
+        auto file = app.state.Language_Path / (name + ".lng");
+        if (!file_exists(file)) throw Error("No language file " + file.string());
+        StringTable builtin;
+        builtin.Build_Table();
+        std::vector<bool> has_line(StringTable::kSize, false);
+        StringTable scratch;
+        scratch.Build_Table();
+        for (int n : scratch.apply_language_bytes(read_file(file))) has_line[static_cast<size_t>(n)] = true;
+        for (int i = 0; i < StringTable::kSize; ++i)
+            if (!builtin[i].empty() && !has_line[static_cast<size_t>(i)])
+                std::cout << i << '\t' << escape_entry(builtin[i]) << '\n';
+        return 0;
     }
+    if (a.value("--language")) Lng_Load(app.String_Table, app.state.Language_Path, name);
     for (int i = 0; i < StringTable::kSize; ++i)
         std::cout << i << '\t' << escape_entry(app.String_Table[i]) << '\n';
     return 0;
@@ -77,11 +93,14 @@ int new_project(const Args& a) {
 const bool registered = add_command({"info", "[--workspace DIR]",
                                      "Start as the configurator does and print the workspace and settings as JSON.",
                                      "", {"--workspace"}, {}, 0, 0, info}) &&
-                        add_command({"strings", "[--workspace DIR] [--language NAME]",
+                        add_command({"strings", "[--workspace DIR] [--language NAME] [--untranslated]",
                                      "Print the 3600 texts of the string table, one per line: number, tab, text.",
                                      "--language NAME loads that language for this run only.\n"
+                                     "--untranslated lists only the entries with a built-in text that the language\n"
+                                     "file (NAME, else the language of the settings) has no line for, with their\n"
+                                     "English texts: what is left to translate.\n"
                                      "Backslash, tab, CR and LF are written as \\\\, \\t, \\r and \\n.",
-                                     {"--workspace", "--language"}, {}, 0, 0, strings}) &&
+                                     {"--workspace", "--language"}, {"--untranslated"}, 0, 0, strings}) &&
                         add_command({"new-project", "[--workspace DIR] NAME",
                                      "Create a project as the new-project dialog does and make it the one restored next.",
                                      "", {"--workspace"}, {}, 1, 1, new_project});

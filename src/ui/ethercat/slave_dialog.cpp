@@ -40,11 +40,6 @@ TFEtherCATSlave::TFEtherCATSlave(GuiApp& app)
     Btn_MoveDown = bottom_button(this, "Btn_MoveDown", 606, 110, kHeight);
     Btn_Cancel = bottom_button(this, "Btn_Cancel", kWidth - 10 - 2 * 130 - 6, 130, kHeight);
     Btn_OK = bottom_button(this, "Btn_OK", kWidth - 10 - 130, 130, kHeight);
-    // Fixed texts, not translated.
-    Btn_MoveUp->setText("Move Up");
-    Btn_MoveDown->setText("Move Down");
-    Btn_MoveUp->setToolTip("Move Up");
-    Btn_MoveDown->setToolTip("Move Down");
     connect(Btn_DelRow, &QPushButton::clicked, this, [this] { row_button(&EtherCATSlaveForm::Btn_DelRow); });
     connect(Btn_InsRow, &QPushButton::clicked, this, [this] { row_button(&EtherCATSlaveForm::Btn_InsRow); });
     connect(Btn_CopyRow, &QPushButton::clicked, this, [this] { row_button(&EtherCATSlaveForm::Btn_CopyRow); });
@@ -79,6 +74,11 @@ void TFEtherCATSlave::Set_Lang() {
     Btn_PasteRow->setText(qs(t[2707]));
     Btn_CopyRow->setToolTip(qs(t[2712]));
     Btn_PasteRow->setToolTip(qs(t[2713]));
+    // The row moves show their caption as their hint too.
+    Btn_MoveUp->setText(qs(t[3400]));
+    Btn_MoveDown->setText(qs(t[3401]));
+    Btn_MoveUp->setToolTip(qs(t[3400]));
+    Btn_MoveDown->setToolTip(qs(t[3401]));
     PC_Slave->setTabText(0, qs(t[2734]));
     PC_Slave->setTabText(1, qs(t[2735]));
     form_->Set_Lang();

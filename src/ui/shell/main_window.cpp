@@ -82,7 +82,7 @@ TFZevirovaveeFirmWare::TFZevirovaveeFirmWare(GuiApp& app, const std::filesystem:
     ILoadCat = new BusyIndicator(this);
     ILoadCat->setObjectName("ILoadCat");
     ILoadCat->setGeometry(kCol1 + 360, 88, 40, 40);
-    LLoadCat = new QLabel("Loading Catalog...", this);
+    LLoadCat = new QLabel(this);
     LLoadCat->setObjectName("LLoadCat");
     LLoadCat->setGeometry(kCol1 + 406, 98, 160, 20);
     // Hidden until a catalog load drives it.
@@ -143,6 +143,7 @@ TFZevirovaveeFirmWare::TFZevirovaveeFirmWare(GuiApp& app, const std::filesystem:
 void TFZevirovaveeFirmWare::Set_Lang() {
     const StringTable& t = app_.ctx.String_Table;
     L_Begin->setText(qs(t[0]));
+    LLoadCat->setText(qs(t[3402]));
     for (int i = 0; i < 8; ++i) L_Step[i]->setText(qs(t[1 + i]));
     struct Text {
         WizardButton b;
