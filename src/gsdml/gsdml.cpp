@@ -138,9 +138,8 @@ std::string TGSDML::GetString_ExternalTextList(const std::string& Str) const {
     return Str;
 }
 
-bool TGSDML::GetValuesFromValueList(const std::string& ValueList) {
-    ArrValueList.clear();
-    std::string_view rest = ValueList;
+std::vector<int32_t> values_from_value_list(std::string_view rest) {
+    std::vector<int32_t> values;
     while (!rest.empty()) {
         std::string_view token;
         size_t blank = rest.find(' ');
@@ -152,8 +151,13 @@ bool TGSDML::GetValuesFromValueList(const std::string& ValueList) {
             rest = trim(rest.substr(blank + 1));
         }
         int32_t v = gsdml_int_or(trim(token), -1);
-        if (v >= 0) ArrValueList.push_back(v);
+        if (v >= 0) values.push_back(v);
     }
+    return values;
+}
+
+bool TGSDML::GetValuesFromValueList(const std::string& ValueList) {
+    ArrValueList = values_from_value_list(ValueList);
     return true;
 }
 

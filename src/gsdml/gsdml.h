@@ -34,6 +34,9 @@ public:
     bool GetValuesFromValueList(const std::string& ValueList);
 };
 
+// What GetValuesFromValueList puts into ArrValueList, for a model that is only read.
+std::vector<int32_t> values_from_value_list(std::string_view ValueList);
+
 // The folder of a file as Decode_GSDML wants it: with its trailing separator.
 std::string gsdml_folder_of(const std::filesystem::path& file);
 

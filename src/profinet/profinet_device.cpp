@@ -309,15 +309,7 @@ void TPROFINET_Device::ReadInfoFromGSDML() {
     const TApplicationProcess& proc = g.ProfileBody.ApplicationProcess;
 
     FMinDevInterval = ap->FMinDeviceInterval;
-
-    std::string send_clock, reduction;
     const TSystemDefinedSubmoduleList* sys = ap->SystemDefinedSubmoduleList.get();
-    if (sys && sys->InterfaceSubmoduleItem.ApplicationRelationsIntSubItem &&
-        sys->InterfaceSubmoduleItem.ApplicationRelationsIntSubItem->TimingProperties) {
-        const TTimingProperties& t = *sys->InterfaceSubmoduleItem.ApplicationRelationsIntSubItem->TimingProperties;
-        send_clock = t.FSendClock;
-        reduction = t.FReductionRatio;
-    }
 
     SubmoduleList.clear();
     if (proc.SubmoduleList) {
@@ -399,16 +391,31 @@ void TPROFINET_Device::ReadInfoFromGSDML() {
     if (ap->UseableModules)
         for (const TModulesItemRef& r : ap->UseableModules->ModuleItemRefList) Import_Module(r);
 
-    // A list that yields no number keeps the defaults, so the device always
-    // offers an update time.
-    if (!send_clock.empty() && g.GetValuesFromValueList(send_clock) && !g.ArrValueList.empty())
-        Values_SendClock = g.ArrValueList;
-    if (!reduction.empty() && g.GetValuesFromValueList(reduction) && !g.ArrValueList.empty())
-        Values_ReductionRadio = g.ArrValueList;
+    const AccessPointTiming timing = access_point_timing(*ap);
+    Values_SendClock = timing.send_clocks;
+    Values_ReductionRadio = timing.reductions;
+    UpdateTimeVal = update_time_texts(timing);
+}
 
-    UpdateTimeVal.clear();
-    for (int32_t s : Values_SendClock)
-        for (int32_t r : Values_ReductionRadio) UpdateTimeVal.push_back(format_ms(update_time_ms(s, r)));
+AccessPointTiming access_point_timing(const TDeviceAccessPointItem& ap) {
+    AccessPointTiming timing;
+    const TSystemDefinedSubmoduleList* sys = ap.SystemDefinedSubmoduleList.get();
+    if (!sys || !sys->InterfaceSubmoduleItem.ApplicationRelationsIntSubItem ||
+        !sys->InterfaceSubmoduleItem.ApplicationRelationsIntSubItem->TimingProperties)
+        return timing;
+    const TTimingProperties& t = *sys->InterfaceSubmoduleItem.ApplicationRelationsIntSubItem->TimingProperties;
+    // A list that yields no number keeps the default, so the device always
+    // offers an update time.
+    if (std::vector<int32_t> v = values_from_value_list(t.FSendClock); !v.empty()) timing.send_clocks = std::move(v);
+    if (std::vector<int32_t> v = values_from_value_list(t.FReductionRatio); !v.empty()) timing.reductions = std::move(v);
+    return timing;
+}
+
+std::vector<std::string> update_time_texts(const AccessPointTiming& t) {
+    std::vector<std::string> out;
+    for (int32_t s : t.send_clocks)
+        for (int32_t r : t.reductions) out.push_back(format_ms(update_time_ms(s, r)));
+    return out;
 }
 
 void TPROFINET_Device::Create_Slots(const std::string& PhysicalSlots) {

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QTest>
 
 #include "gsdml/catalog_loader.h"
 #include "ui/gsdml/catalog_dialog.h"
@@ -101,4 +102,156 @@ TEST(CatalogDialog, LoaderDrivesTheIndicatorAndAccessOpensTheCatalog) {
     w.button(WizardButton::PROFINET_Master_Access)->click();
     EXPECT_TRUE(opened);
     w.hide();
+}
+
+namespace {
+
+// The catalog dialog shown over the demo catalog, as the network dialog opens it.
+struct ShownCatalog {
+    zvtest::GuiFixture f;
+    zv::ui::TFPROFINETCatalog* d = nullptr;
+    ShownCatalog() {
+        f.create();
+        copy_demo_catalog(f.dir.path);
+        zv::Load_Catalog(f.ctx.state.Catalog_Path, *f.ctx.Catalog, 1);
+        d = f.app.catalog;
+        d->show();
+    }
+    ~ShownCatalog() { d->hide(); }
+
+    void retype(const char* text) {
+        QTest::keyClick(d->E_Search, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(d->E_Search, Qt::Key_Delete);
+        // Letters beyond ASCII come as a key that carries its text, as a keyboard layout sends them.
+        for (QChar ch : QString::fromUtf8(text)) {
+            if (ch.unicode() < 128)
+                QTest::keyClick(d->E_Search, ch.toLatin1());
+            else
+                QTest::sendKeyEvent(QTest::Click, d->E_Search, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+        }
+    }
+    // The device nodes the tree shows (every ancestor shown too), "*" after the highlighted ones.
+    std::string shown_devices() const {
+        std::string out;
+        const auto& nodes = d->form().tree.nodes;
+        for (int id : d->form().tree.display_order()) {
+            if (nodes[static_cast<size_t>(id)].picture != 1) continue;
+            bool visible = true;
+            for (QTreeWidgetItem* i = d->item_of(id); i; i = i->parent()) visible = visible && !i->isHidden();
+            if (!visible) continue;
+            out += nodes[static_cast<size_t>(id)].text.substr(0, 12);
+            out += d->item_of(id)->font(0).bold() ? "*|" : "|";
+        }
+        return out;
+    }
+    std::string current() const {
+        QTreeWidgetItem* i = d->TW_Catalog->currentItem();
+        return i ? i->text(0).toStdString().substr(0, 12) : "";
+    }
+    // The details pane as "caption=value" lines.
+    std::string details() const {
+        std::string out;
+        for (int r = 0; r < d->TW_Details->topLevelItemCount(); ++r) {
+            const QTreeWidgetItem* i = d->TW_Details->topLevelItem(r);
+            out += i->text(0).toStdString() + "=" + i->text(1).toStdString() + "\n";
+        }
+        return out;
+    }
+};
+
+}  // namespace
+
+TEST(CatalogDialog, SearchFieldFiltersAsOneTypes) {
+    ShownCatalog c;
+    const std::string all = "OS8 IO-Link |NX200 head, |NX200 head, |NX200 lite h|KD4 Servo 40|";
+    EXPECT_EQ(c.shown_devices(), all);
+    const std::pair<const char*, const char*> cases[] = {
+        {"servo", "KD4 Servo 40*|"},
+        {"norvale head", "NX200 head, *|NX200 head, *|NX200 lite h*|"},
+        {"NORVALE Fiber", "NX200 head, *|"},
+        {"s\xC3\xA9rvo KESTREL", "KD4 Servo 40*|"},  // accent typed, none in the file
+        {"nx200-hl1", "NX200 lite h*|"},                // only in the order number
+        {"io-link 2 byte", ""},                         // a module's text, not a device's
+        {"zzz", ""},
+        {"", all.c_str()},                              // cleared: the whole tree, nothing marked
+    };
+    for (const auto& [typed, devices] : cases) {
+        c.retype(typed);
+        EXPECT_EQ(c.shown_devices(), devices) << '"' << typed << '"';
+    }
+    // Groups with no match on the way are hidden with their devices.
+    c.retype("fiber");
+    const auto& nodes = c.d->form().tree.nodes;
+    for (size_t i = 0; i < nodes.size(); ++i) {
+        const std::string& t = nodes[i].text;
+        if (t == "Copper" || t == "Drives" || t == "Osprey Sensorik") {
+            EXPECT_TRUE(c.d->item_of(static_cast<int>(i))->isHidden()) << t;
+        }
+        if (t == "Fiber optic" || t == "Head stations" || t == "I/O") {
+            EXPECT_FALSE(c.d->item_of(static_cast<int>(i))->isHidden()) << t;
+        }
+    }
+}
+
+TEST(CatalogDialog, UpDownMoveThroughMatchesAndEnterChooses) {
+    ShownCatalog c;
+    c.retype("norvale head");
+    EXPECT_EQ(c.d->TW_Catalog->currentItem()->text(0).toStdString().substr(0, 19), "NX200 head, 2 ports");
+    QTest::keyClick(c.d->E_Search, Qt::Key_Down);
+    QTest::keyClick(c.d->E_Search, Qt::Key_Down);
+    EXPECT_EQ(c.current(), "NX200 lite h");
+    QTest::keyClick(c.d->E_Search, Qt::Key_Down);  // stays on the last match
+    EXPECT_EQ(c.current(), "NX200 lite h");
+    QTest::keyClick(c.d->E_Search, Qt::Key_Up);
+    EXPECT_EQ(c.d->TW_Catalog->currentItem()->text(0).toStdString().substr(0, 25), "NX200 head, fiber optic (");
+    EXPECT_EQ(c.d->form().Selected_GSDML, nullptr) << "moving does not choose";
+    EXPECT_EQ(c.d->E_Search->text().toStdString(), "norvale head");
+
+    QTest::keyClick(c.d->E_Search, Qt::Key_Return);
+    ASSERT_TRUE(c.d->form().Selected_GSDML);
+    EXPECT_EQ(c.d->form().Selected_Device_ID, "T_DAP_FO");
+    EXPECT_EQ(c.d->form().Selected_Device, "NX200 head, fiber optic");
+    EXPECT_TRUE(c.d->isVisible()) << "Enter chooses, it does not close";
+
+    // No match: nothing under the cursor, Down goes nowhere.
+    c.retype("zzz");
+    QTest::keyClick(c.d->E_Search, Qt::Key_Down);
+    EXPECT_EQ(c.current(), "");
+}
+
+TEST(CatalogDialog, DetailsOfTheNodeUnderTheCursorInThePrimaryLanguage) {
+    ShownCatalog c;
+    c.retype("kd4");
+    EXPECT_EQ(c.details(),
+              "Name=KD4 Servo 400 V\n"
+              "Vendor=Kestrel Antriebstechnik\n"
+              "Order Number=KD4-400-PN\n"
+              "Info Text=Servo drive with one port; speed control, 0...100 % torque \xC2\xB1 5 %\n"
+              "Access Point ID=DAP_KD4\n"
+              "Module Ident Number=0x80000011\n"
+              "GSDML Version=V2.34\n"
+              "File Date=2024-09-15\n"
+              "File Name=GSDML-V2.34-Kestrel-KD4-20240915.xml\n"
+              "Modules=2\n"
+              "Physical Slots=0..1\n"
+              "MinDeviceInterval=16 (0.5 ms)\n"
+              "Update Times [ms]=0.25, 0.5, 1, 2, 4, 8, 16\n");
+    // Up in the tree: the product family, all of one file, describes the file.
+    c.d->TW_Catalog->setFocus();
+    QTest::keyClick(c.d->TW_Catalog, Qt::Key_Up);
+    EXPECT_EQ(c.current(), "KD Servo");
+    EXPECT_EQ(c.details(),
+              "Vendor=Kestrel Antriebstechnik\n"
+              "Vendor ID=0x0B42\n"
+              "Device ID=0x0011\n"
+              "GSDML Version=V2.34\n"
+              "File Date=2024-09-15\n"
+              "File Name=GSDML-V2.34-Kestrel-KD4-20240915.xml\n"
+              "Languages=primary, de, fr\n");
+    // A group of devices of several files describes nothing.
+    c.retype("");
+    c.d->TW_Catalog->setFocus();
+    QTest::keyClick(c.d->TW_Catalog, Qt::Key_Home);
+    EXPECT_EQ(c.current(), "I/O");
+    EXPECT_EQ(c.details(), "");
 }

@@ -4,12 +4,14 @@
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMetaObject>
 #include <QPointer>
 #include <QStyle>
 #include <QVBoxLayout>
 
 #include "gsdml/catalog_loader.h"
+#include "profinet/catalog_details.h"
 #include "text/error.h"
 #include "ui/shell/main_window.h"
 #include "ui/shell/qt_util.h"
@@ -45,7 +47,15 @@ TFPROFINETCatalog::TFPROFINETCatalog(GuiApp& app)
     L_SW_Code->setGeometry(10, 8, 200, 36);
     L_SW_Desc = make_sw_desc_label(P_Title, 500);
 
-    TW_Catalog = new QTreeWidget(this);
+    E_Search = new QLineEdit(this);
+    E_Search->setObjectName("E_Search");
+    E_Search->setClearButtonEnabled(true);
+    E_Search->installEventFilter(this);
+
+    Splitter_Catalog = new QSplitter(Qt::Horizontal, this);
+    Splitter_Catalog->setObjectName("Splitter_Catalog");
+    Splitter_Catalog->setChildrenCollapsible(false);
+    TW_Catalog = new QTreeWidget(Splitter_Catalog);
     TW_Catalog->setObjectName("TW_Catalog");
     TW_Catalog->setHeaderHidden(true);
     TW_Catalog->setRootIsDecorated(false);
@@ -53,6 +63,19 @@ TFPROFINETCatalog::TFPROFINETCatalog(GuiApp& app)
     TW_Catalog->setColumnCount(1);
     TW_Catalog->setUniformRowHeights(true);
     TW_Catalog->setIndentation(18);
+
+    TW_Details = new QTreeWidget(Splitter_Catalog);
+    TW_Details->setObjectName("TW_Details");
+    TW_Details->setHeaderHidden(true);
+    TW_Details->setRootIsDecorated(false);
+    TW_Details->setColumnCount(2);
+    TW_Details->setWordWrap(true);
+    TW_Details->setSelectionMode(QAbstractItemView::NoSelection);
+    TW_Details->setFocusPolicy(Qt::NoFocus);
+    TW_Details->setColumnWidth(0, 140);
+    Splitter_Catalog->setStretchFactor(0, 3);
+    Splitter_Catalog->setStretchFactor(1, 2);
+    Splitter_Catalog->setSizes({460, 320});
 
     Btn_AddDevice = button(this, "Btn_AddDevice");
     Btn_OK = button(this, "Btn_OK");
@@ -66,15 +89,16 @@ TFPROFINETCatalog::TFPROFINETCatalog(GuiApp& app)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(8, 0, 8, 8);
     layout->addWidget(P_Title);
-    layout->addWidget(TW_Catalog, 1);
+    layout->addWidget(E_Search);
+    layout->addWidget(Splitter_Catalog, 1);
     layout->addLayout(buttons);
     resize(800, 500);
 
     // A mouse click chooses; moving with the keyboard does not.
-    connect(TW_Catalog, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) {
-        auto it = std::find(items_.begin(), items_.end(), item);
-        form_->TW_CatalogClick(it == items_.end() ? -1 : static_cast<int>(it - items_.begin()));
-    });
+    connect(TW_Catalog, &QTreeWidget::itemClicked, this, &TFPROFINETCatalog::choose);
+    connect(TW_Catalog, &QTreeWidget::currentItemChanged, this,
+            [this](QTreeWidgetItem* item) { show_details(item); });
+    connect(E_Search, &QLineEdit::textChanged, this, &TFPROFINETCatalog::apply_filter);
     connect(Btn_OK, &QPushButton::clicked, this, &QDialog::accept);
     connect(Btn_Cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(Btn_AddDevice, &QPushButton::clicked, this, &TFPROFINETCatalog::Btn_AddDeviceClick);
@@ -95,6 +119,9 @@ void TFPROFINETCatalog::Set_Lang() {
     Btn_Cancel->setToolTip(qs(t[1305]));
     Btn_AddDevice->setText(qs(t[1306]));
     Btn_AddDevice->setToolTip(qs(t[1307]));
+    E_Search->setPlaceholderText(qs(t[3050]));
+    E_Search->setToolTip(qs(t[3051]));
+    show_details(TW_Catalog->currentItem());
 }
 
 void TFPROFINETCatalog::prepare() {
@@ -119,9 +146,88 @@ void TFPROFINETCatalog::fill_tree() {
         auto* item = n.parent < 0 ? new QTreeWidgetItem(TW_Catalog) : new QTreeWidgetItem(items_.at(static_cast<size_t>(n.parent)));
         item->setText(0, qs(n.text));
         item->setIcon(0, n.picture == 1 ? device : group);
+        item->setData(0, Qt::UserRole, static_cast<int>(items_.size()));
         items_.push_back(item);
     }
     TW_Catalog->expandAll();
+    filter_ = form_->Filter({});
+    apply_filter();
+    show_details(TW_Catalog->currentItem());
+}
+
+void TFPROFINETCatalog::choose(QTreeWidgetItem* item) {
+    auto it = std::find(items_.begin(), items_.end(), item);
+    form_->TW_CatalogClick(it == items_.end() ? -1 : static_cast<int>(it - items_.begin()));
+}
+
+int TFPROFINETCatalog::node_of(const QTreeWidgetItem* item) const {
+    return item ? item->data(0, Qt::UserRole).toInt() : -1;
+}
+
+void TFPROFINETCatalog::apply_filter() {
+    CatalogFilter f = form_->Filter(ss(E_Search->text()));
+    const size_t n = items_.size();
+    if (f.shown.size() != n) return;
+    const bool same_size = filter_.shown.size() == n;
+    QFont plain = TW_Catalog->font(), bold = plain;
+    bold.setBold(true);
+    const QBrush mark(QColor(255, 236, 140));
+    // Only the items whose state changes are touched: a keystroke in a large
+    // catalog changes few of them.
+    for (size_t i = 0; i < n; ++i) {
+        QTreeWidgetItem* item = items_[i];
+        if (!same_size || f.shown[i] != filter_.shown[i]) item->setHidden(!f.shown[i]);
+        if (!same_size || f.matched[i] != filter_.matched[i]) {
+            item->setFont(0, f.matched[i] ? bold : plain);
+            item->setBackground(0, f.matched[i] ? mark : QBrush());
+        }
+    }
+    filter_ = std::move(f);
+    match_pos_ = -1;
+    if (!filter_.matches.empty()) {
+        move_in_matches(1);
+    } else if (QTreeWidgetItem* current = TW_Catalog->currentItem(); current && current->isHidden()) {
+        TW_Catalog->setCurrentItem(nullptr);
+    }
+}
+
+void TFPROFINETCatalog::move_in_matches(int step) {
+    if (filter_.matches.empty()) return;
+    const int last = static_cast<int>(filter_.matches.size()) - 1;
+    match_pos_ = std::clamp(match_pos_ + step, 0, last);
+    QTreeWidgetItem* item = items_.at(static_cast<size_t>(filter_.matches[static_cast<size_t>(match_pos_)]));
+    // Moving the cursor does not choose, as with the keyboard in the tree.
+    TW_Catalog->setCurrentItem(item, 0, QItemSelectionModel::ClearAndSelect);
+    TW_Catalog->scrollToItem(item);
+}
+
+bool TFPROFINETCatalog::eventFilter(QObject* watched, QEvent* e) {
+    if (watched == E_Search && e->type() == QEvent::KeyPress) {
+        switch (static_cast<QKeyEvent*>(e)->key()) {
+            case Qt::Key_Down: move_in_matches(1); return true;
+            case Qt::Key_Up: move_in_matches(-1); return true;
+            case Qt::Key_Return:
+            case Qt::Key_Enter:
+                // Chooses the device under the cursor as a click on it does.
+                if (QTreeWidgetItem* item = TW_Catalog->currentItem()) choose(item);
+                return true;
+            default: break;
+        }
+    }
+    return QDialog::eventFilter(watched, e);
+}
+
+void TFPROFINETCatalog::show_details(QTreeWidgetItem* item) {
+    TW_Details->clear();
+    const int node = node_of(item);
+    if (node < 0 || node >= static_cast<int>(form_->tree.nodes.size())) return;
+    const StringTable& t = app_.ctx.String_Table;
+    for (const CatalogDetail& d : Catalog_Details(form_->tree.nodes[static_cast<size_t>(node)], t)) {
+        auto* row = new QTreeWidgetItem(TW_Details);
+        row->setText(0, qs(t[d.label]));
+        row->setText(1, qs(d.value));
+        row->setToolTip(1, qs(d.value));
+    }
 }
 
 void TFPROFINETCatalog::Btn_AddDeviceClick() {

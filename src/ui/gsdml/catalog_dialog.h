@@ -1,7 +1,9 @@
 #pragma once
 #include <QDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QSplitter>
 #include <QTreeWidget>
 #include <functional>
 #include <memory>
@@ -15,6 +17,9 @@ namespace zv::ui {
 // The device catalog: a tree of families, vendors, product families, categories
 // and devices; a click on a device chooses it, Add Device copies a file into
 // the catalog folder. The caller reads the Selected_ fields of form() after OK.
+// The search field above the tree filters it as one types (Up and Down move
+// through the matches, Enter chooses one as a click does); the details pane
+// beside it describes the node under the cursor.
 class TFPROFINETCatalog : public QDialog, public LangWindow {
     Q_OBJECT
 public:
@@ -33,20 +38,31 @@ public:
     QWidget* P_Title;
     QLabel* L_SW_Code;
     QLabel* L_SW_Desc;
+    QLineEdit* E_Search;
+    QSplitter* Splitter_Catalog;
     QTreeWidget* TW_Catalog;
+    QTreeWidget* TW_Details;  // caption and value per row
     QPushButton* Btn_OK;
     QPushButton* Btn_Cancel;
     QPushButton* Btn_AddDevice;
 
 protected:
     void showEvent(QShowEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
     void fill_tree();
+    void choose(QTreeWidgetItem* item);  // a click on it, or Enter in the search field
+    void apply_filter();
+    void move_in_matches(int step);
+    void show_details(QTreeWidgetItem* item);
+    int node_of(const QTreeWidgetItem* item) const;
 
     GuiApp& app_;
     std::unique_ptr<ProfinetCatalogForm> form_;
     std::vector<QTreeWidgetItem*> items_;
+    CatalogFilter filter_;  // what the tree shows now
+    int match_pos_ = -1;    // the match Up and Down last went to
 };
 
 // Starts the catalog loader thread for the main window: the indicator is shown
