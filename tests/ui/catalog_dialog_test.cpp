@@ -151,10 +151,11 @@ struct ShownCatalog {
     // The details pane as "caption=value" lines.
     std::string details() const {
         std::string out;
-        for (int r = 0; r < d->TW_Details->topLevelItemCount(); ++r) {
-            const QTreeWidgetItem* i = d->TW_Details->topLevelItem(r);
-            out += i->text(0).toStdString() + "=" + i->text(1).toStdString() + "\n";
-        }
+        auto text = [&](int r, QFormLayout::ItemRole role) {
+            return static_cast<QLabel*>(d->FL_Details->itemAt(r, role)->widget())->text().toStdString();
+        };
+        for (int r = 0; r < d->FL_Details->rowCount(); ++r)
+            out += text(r, QFormLayout::LabelRole) + "=" + text(r, QFormLayout::FieldRole) + "\n";
         return out;
     }
 };

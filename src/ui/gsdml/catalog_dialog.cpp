@@ -64,15 +64,15 @@ TFPROFINETCatalog::TFPROFINETCatalog(GuiApp& app)
     TW_Catalog->setUniformRowHeights(true);
     TW_Catalog->setIndentation(18);
 
-    TW_Details = new QTreeWidget(Splitter_Catalog);
-    TW_Details->setObjectName("TW_Details");
-    TW_Details->setHeaderHidden(true);
-    TW_Details->setRootIsDecorated(false);
-    TW_Details->setColumnCount(2);
-    TW_Details->setWordWrap(true);
-    TW_Details->setSelectionMode(QAbstractItemView::NoSelection);
-    TW_Details->setFocusPolicy(Qt::NoFocus);
-    TW_Details->setColumnWidth(0, 140);
+    P_Details = new QScrollArea(Splitter_Catalog);
+    P_Details->setObjectName("P_Details");
+    P_Details->setWidgetResizable(true);
+    auto* details = new QWidget(P_Details);
+    FL_Details = new QFormLayout(details);
+    FL_Details->setRowWrapPolicy(QFormLayout::DontWrapRows);
+    FL_Details->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
+    FL_Details->setLabelAlignment(Qt::AlignLeft | Qt::AlignTop);
+    P_Details->setWidget(details);
     Splitter_Catalog->setStretchFactor(0, 3);
     Splitter_Catalog->setStretchFactor(1, 2);
     Splitter_Catalog->setSizes({460, 320});
@@ -218,15 +218,18 @@ bool TFPROFINETCatalog::eventFilter(QObject* watched, QEvent* e) {
 }
 
 void TFPROFINETCatalog::show_details(QTreeWidgetItem* item) {
-    TW_Details->clear();
+    while (FL_Details->rowCount() > 0) FL_Details->removeRow(0);
     const int node = node_of(item);
     if (node < 0 || node >= static_cast<int>(form_->tree.nodes.size())) return;
     const StringTable& t = app_.ctx.String_Table;
     for (const CatalogDetail& d : Catalog_Details(form_->tree.nodes[static_cast<size_t>(node)], t)) {
-        auto* row = new QTreeWidgetItem(TW_Details);
-        row->setText(0, qs(t[d.label]));
-        row->setText(1, qs(d.value));
-        row->setToolTip(1, qs(d.value));
+        auto* value = new QLabel(qs(d.value));
+        value->setTextFormat(Qt::PlainText);
+        value->setWordWrap(true);  // info texts are long
+        value->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        auto* caption = new QLabel(qs(t[d.label]));
+        caption->setStyleSheet("font-weight: bold");
+        FL_Details->addRow(caption, value);
     }
 }
 

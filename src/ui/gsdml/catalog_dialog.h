@@ -1,8 +1,10 @@
 #pragma once
 #include <QDialog>
+#include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSplitter>
 #include <QTreeWidget>
 #include <functional>
@@ -41,7 +43,8 @@ public:
     QLineEdit* E_Search;
     QSplitter* Splitter_Catalog;
     QTreeWidget* TW_Catalog;
-    QTreeWidget* TW_Details;  // caption and value per row
+    QScrollArea* P_Details;
+    QFormLayout* FL_Details;  // a caption and a value label per row
     QPushButton* Btn_OK;
     QPushButton* Btn_Cancel;
     QPushButton* Btn_AddDevice;
