@@ -4,6 +4,10 @@
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextTable>
 
 #include "gsdml/catalog_loader.h"
 #include "ui/gsdml/catalog_dialog.h"
@@ -151,11 +155,15 @@ struct ShownCatalog {
     // The details pane as "caption=value" lines.
     std::string details() const {
         std::string out;
-        auto text = [&](int r, QFormLayout::ItemRole role) {
-            return static_cast<QLabel*>(d->FL_Details->itemAt(r, role)->widget())->text().toStdString();
-        };
-        for (int r = 0; r < d->FL_Details->rowCount(); ++r)
-            out += text(r, QFormLayout::LabelRole) + "=" + text(r, QFormLayout::FieldRole) + "\n";
+        QTextDocument* doc = d->TB_Details->document();
+        for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
+            QTextTable* table = QTextCursor(b).currentTable();
+            if (!table) continue;
+            for (int r = 0; r < table->rows(); ++r)
+                out += table->cellAt(r, 0).firstCursorPosition().block().text().toStdString() + "=" +
+                       table->cellAt(r, 1).firstCursorPosition().block().text().toStdString() + "\n";
+            break;
+        }
         return out;
     }
 };

@@ -64,15 +64,11 @@ TFPROFINETCatalog::TFPROFINETCatalog(GuiApp& app)
     TW_Catalog->setUniformRowHeights(true);
     TW_Catalog->setIndentation(18);
 
-    P_Details = new QScrollArea(Splitter_Catalog);
-    P_Details->setObjectName("P_Details");
-    P_Details->setWidgetResizable(true);
-    auto* details = new QWidget(P_Details);
-    FL_Details = new QFormLayout(details);
-    FL_Details->setRowWrapPolicy(QFormLayout::DontWrapRows);
-    FL_Details->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
-    FL_Details->setLabelAlignment(Qt::AlignLeft | Qt::AlignTop);
-    P_Details->setWidget(details);
+    // A text view of its own: long texts wrap and the pane scrolls when they do.
+    TB_Details = new QTextBrowser(Splitter_Catalog);
+    TB_Details->setObjectName("TB_Details");
+    TB_Details->setOpenLinks(false);
+    TB_Details->setFocusPolicy(Qt::NoFocus);
     Splitter_Catalog->setStretchFactor(0, 3);
     Splitter_Catalog->setStretchFactor(1, 2);
     Splitter_Catalog->setSizes({460, 320});
@@ -218,19 +214,17 @@ bool TFPROFINETCatalog::eventFilter(QObject* watched, QEvent* e) {
 }
 
 void TFPROFINETCatalog::show_details(QTreeWidgetItem* item) {
-    while (FL_Details->rowCount() > 0) FL_Details->removeRow(0);
     const int node = node_of(item);
-    if (node < 0 || node >= static_cast<int>(form_->tree.nodes.size())) return;
-    const StringTable& t = app_.ctx.String_Table;
-    for (const CatalogDetail& d : Catalog_Details(form_->tree.nodes[static_cast<size_t>(node)], t)) {
-        auto* value = new QLabel(qs(d.value));
-        value->setTextFormat(Qt::PlainText);
-        value->setWordWrap(true);  // info texts are long
-        value->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        auto* caption = new QLabel(qs(t[d.label]));
-        caption->setStyleSheet("font-weight: bold");
-        FL_Details->addRow(caption, value);
+    if (node < 0 || node >= static_cast<int>(form_->tree.nodes.size())) {
+        TB_Details->clear();
+        return;
     }
+    const StringTable& t = app_.ctx.String_Table;
+    QString html = "<table cellspacing=\"0\" cellpadding=\"3\">";
+    for (const CatalogDetail& d : Catalog_Details(form_->tree.nodes[static_cast<size_t>(node)], t))
+        html += "<tr><td valign=\"top\"><b>" + qs(t[d.label]).toHtmlEscaped() + "</b></td><td>" +
+                qs(d.value).toHtmlEscaped() + "</td></tr>";
+    TB_Details->setHtml(html + "</table>");
 }
 
 void TFPROFINETCatalog::Btn_AddDeviceClick() {

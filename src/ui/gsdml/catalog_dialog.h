@@ -1,10 +1,9 @@
 #pragma once
 #include <QDialog>
-#include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScrollArea>
+#include <QTextBrowser>
 #include <QSplitter>
 #include <QTreeWidget>
 #include <functional>
@@ -43,8 +42,7 @@ public:
     QLineEdit* E_Search;
     QSplitter* Splitter_Catalog;
     QTreeWidget* TW_Catalog;
-    QScrollArea* P_Details;
-    QFormLayout* FL_Details;  // a caption and a value label per row
+    QTextBrowser* TB_Details;  // a table of captions and values
     QPushButton* Btn_OK;
     QPushButton* Btn_Cancel;
     QPushButton* Btn_AddDevice;

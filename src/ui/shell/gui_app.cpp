@@ -127,6 +127,12 @@ void GuiApp::create_windows(const std::filesystem::path& program_path) {
                          catalog->prepare();
                          return static_cast<QWidget*>(catalog);
                      }});
+    shots.push_back({"profinet_catalog_search", [this] {
+                         // A search under way: the matches marked, the first one described.
+                         catalog->prepare();
+                         catalog->E_Search->setText("norvale head");
+                         return static_cast<QWidget*>(catalog);
+                     }});
     shots.push_back({"update_device", [this] {
                          boot->form().Form_Type = 1;
                          boot->prepare();
