@@ -41,7 +41,9 @@ GsdmlNameInfo gsdml_name_info(std::string_view name) {
         parts.push_back(name.substr(b, e - b));
         b = e + 1;
     }
-    if (parts.size() > 1 && parts[1].size() > 1 && (parts[1][0] == 'V' || parts[1][0] == 'v')) info.version = parts[1];
+    if (parts.size() > 1 && parts[1].size() > 1 && (parts[1][0] == 'V' || parts[1][0] == 'v') &&
+        std::isdigit(static_cast<unsigned char>(parts[1][1])))
+        info.version = parts[1];
     // The date is the last part of eight digits, a time of six may follow it.
     for (size_t i = parts.size(); i-- > 2;) {
         if (!all_digits(parts[i], 8)) continue;
