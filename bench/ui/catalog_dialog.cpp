@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -37,10 +38,23 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-double ms_of(const std::function<void()>& f) {
+double cpu_ms() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+// Wall and processor time of one call: on a shared machine the processor
+// time leaves out the waits for a processor.
+struct Took {
+    double wall, cpu;
+};
+
+Took ms_of(const std::function<void()>& f) {
     const auto t0 = Clock::now();
+    const double c0 = cpu_ms();
     f();
-    return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+    return {std::chrono::duration<double, std::milli>(Clock::now() - t0).count(), cpu_ms() - c0};
 }
 
 struct Stats {
@@ -51,6 +65,17 @@ Stats stats(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     if (v.empty()) return {};
     return {v[v.size() / 2], v[v.size() * 9 / 10], v.back()};
+}
+
+void print(const char* what, const std::vector<Took>& t, const char* count) {
+    std::vector<double> wall, cpu;
+    for (const Took& x : t) {
+        wall.push_back(x.wall);
+        cpu.push_back(x.cpu);
+    }
+    const Stats w = stats(wall), c = stats(cpu);
+    std::printf("%-7s wall median %.2f ms, p90 %.2f, max %.2f | cpu median %.2f ms, p90 %.2f, max %.2f (%zu %s)\n", what,
+                w.median, w.p90, w.max, c.median, c.p90, c.max, t.size(), count);
 }
 
 // Searches a user might type: a vendor, a vendor and a device, an order
@@ -87,7 +112,7 @@ int main(int argc, char** argv) {
     const zv::CatalogLoadResult loaded = zv::Load_Catalog(ctx.state.Catalog_Path, *ctx.Catalog, 0);
     zv::ui::TFPROFINETCatalog& d = *app.catalog;
 
-    std::vector<double> open;
+    std::vector<Took> open;
     for (int r = 0; r < runs; ++r) {
         open.push_back(ms_of([&] {
             d.show();
@@ -100,7 +125,9 @@ int main(int argc, char** argv) {
     size_t devices = 0;
     for (const zv::CatalogTreeNode& n : d.form().tree.nodes) devices += n.picture == 1;
 
-    std::vector<double> keys, filter;
+    std::vector<Took> keys, filter;
+    Took worst{0, 0};
+    std::string worst_at;
     for (int r = 0; r < runs; ++r)
         for (const char* search : kSearches) {
             d.E_Search->clear();
@@ -111,17 +138,20 @@ int main(int argc, char** argv) {
                     QTest::keyClick(d.E_Search, s[k]);
                     d.TW_Catalog->viewport()->repaint();
                 }));
+                if (keys.back().cpu > worst.cpu) {
+                    worst = keys.back();
+                    worst_at = s.substr(0, k + 1);
+                }
                 filter.push_back(ms_of([&] { (void)d.form().Filter(s.substr(0, k + 1)); }));
             }
         }
     d.hide();
 
-    const Stats o = stats(open), k = stats(keys), f = stats(filter);
     std::printf("catalog: %d files decoded, %zu tree nodes, %zu devices\n", loaded.decoded, nodes, devices);
-    std::printf("open:   median %.1f ms, max %.1f ms (%d runs)\n", o.median, o.max, runs);
-    std::printf("key:    median %.2f ms, p90 %.2f ms, max %.2f ms (%zu keystrokes)\n", k.median, k.p90, k.max,
-                keys.size());
-    std::printf("filter: median %.3f ms, p90 %.3f ms, max %.3f ms\n", f.median, f.p90, f.max);
+    print("open", open, "runs");
+    print("key", keys, "keystrokes");
+    print("filter", filter, "searches");
+    std::printf("slowest keystroke (cpu): \"%s\", %.2f ms cpu, %.2f ms wall\n", worst_at.c_str(), worst.cpu, worst.wall);
     if (keep.empty()) fs::remove_all(root);
     return 0;
 }

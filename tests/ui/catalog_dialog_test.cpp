@@ -172,6 +172,7 @@ struct ShownCatalog {
 
 TEST(CatalogDialog, SearchFieldFiltersAsOneTypes) {
     ShownCatalog c;
+    EXPECT_EQ(c.d->focusWidget(), c.d->E_Search);
     const std::string all = "OS8 IO-Link |NX200 head, |NX200 head, |NX200 lite h|KD4 Servo 40|";
     EXPECT_EQ(c.shown_devices(), all);
     const std::pair<const char*, const char*> cases[] = {

@@ -128,6 +128,9 @@ void TFPROFINETCatalog::prepare() {
 void TFPROFINETCatalog::showEvent(QShowEvent* e) {
     prepare();
     QDialog::showEvent(e);
+    // Ready to type a search; the last one stays, marked so typing replaces it.
+    E_Search->selectAll();
+    E_Search->setFocus();
 }
 
 void TFPROFINETCatalog::fill_tree() {
