@@ -65,16 +65,26 @@ void add_distinct(std::vector<uint32_t>& list, uint32_t v) {
 }
 
 // Where a value sits in the network file, for the user: the device (its index,
-// counted from 0, and its name of station) and the positions of its slot,
-// subslot, group and parameter among their siblings, also counted from 0.
+// counted from 0, and its name of station), the slot and subslot by their
+// numbers as the dialogs show them, and the positions of the parameter group
+// and parameter among their siblings, counted from 0. A slot or subslot whose
+// number is missing or not a number is named by its place among its siblings.
 struct Where {
     const std::string& device;
     int slot = -1, subslot = -1, group = -1, param = -1;
+    Node slot_node{}, subslot_node{};
 
+    static std::string numbered(const char* what, Node n, const char* attribute, int position) {
+        std::string t = std::string(", ") + what + " ";
+        if (auto v = network_int32(attr(n, attribute))) return t + std::to_string(*v);
+        pugi::xml_attribute a = n.attribute(attribute);
+        return t + (a ? "\"" + std::string(a.value()) + "\" " : std::string()) + "(element " +
+               std::to_string(position + 1) + " of " + what + "s)";
+    }
     std::string text() const {
         std::string t = device;
-        if (slot >= 0) t += ", slot " + std::to_string(slot);
-        if (subslot >= 0) t += ", subslot " + std::to_string(subslot);
+        if (slot >= 0) t += numbered("slot", slot_node, "SlotNumber", slot);
+        if (subslot >= 0) t += numbered("subslot", subslot_node, "SubslotNumber", subslot);
         if (group >= 0) t += ", parameter group " + std::to_string(group);
         if (param >= 0) t += ", parameter " + std::to_string(param);
         return t;
@@ -210,14 +220,10 @@ void Build_ESMB(Build& b, const TGSDML& gsdml, Node dev, int i) {
         if (k == 0) {
             // The device access point, found as the network dialog found it.
             const TDeviceAccessPointItem* dap = nullptr;
-            if (app.DeviceAccessPointList) {
-                std::string id(attr(dev, "DeviceNameID"));
-                std::string category(attr(dev, "DeviceCategoryRef"));
-                dap = !id.empty()
-                          ? app.DeviceAccessPointList->Get_DeviceAccessPointItemByID(id, category, gsdml)
-                          : app.DeviceAccessPointList->Get_DeviceAccessPointItem(std::string(attr(dev, "DeviceName")),
-                                                                                 category, gsdml);
-            }
+            if (app.DeviceAccessPointList)
+                dap = app.DeviceAccessPointList->find_device_access_point(
+                    std::string(attr(dev, "DeviceAccessPointID")), std::string(attr(dev, "DeviceNameID")),
+                    std::string(attr(dev, "DeviceName")), std::string(attr(dev, "DeviceCategoryRef")), gsdml);
             if (!dap) continue;
             append_virtual_apis(apis, dap->VirtualSubmoduleList.get());
             if (dap->SystemDefinedSubmoduleList) add_distinct(apis, 0);
@@ -271,7 +277,7 @@ void Build_ESMB(Build& b, const TGSDML& gsdml, Node dev, int i) {
                 block.push_back(1);
             }
         }
-        Where w{b.device, static_cast<int>(k)};
+        Where w{b.device, static_cast<int>(k), -1, -1, -1, slot};
         uint64_t data_size = static_cast<uint64_t>(block.size()) * apis.size();
         b.budget.charge(4 + 4 + data_size, b.device);
         TESMB_API_Description e;
@@ -335,7 +341,7 @@ void Build_IOCR(Build& b, Node dev, int i) {
         std::vector<Node> subslots = elements(slots[k].child("Subslots"));
         for (size_t m = 0; m < subslots.size(); ++m)
             if (is_active(subslots[m]))
-                frame_subs.push_back({slots[k], subslots[m], Where{b.device, static_cast<int>(k), static_cast<int>(m)},
+                frame_subs.push_back({slots[k], subslots[m], Where{b.device, static_cast<int>(k), static_cast<int>(m), -1, -1, slots[k], subslots[m]},
                                       api_of(subslots[m])});
     }
 
@@ -416,7 +422,7 @@ void Build_Records(Build& b, Node dev, int i) {
             std::vector<Node> groups = elements(sub.child("Parameters"));
             for (size_t g = 0; g < groups.size(); ++g) {
                 Node group = groups[g];
-                Where w{b.device, static_cast<int>(k), static_cast<int>(m), static_cast<int>(g)};
+                Where w{b.device, static_cast<int>(k), static_cast<int>(m), static_cast<int>(g), -1, slots[k], sub};
                 int32_t length = strict_int(w, group, "Length");
                 if (length < 0 || static_cast<uint64_t>(length) > kBank2Buffer)
                     throw Error(w.text() + ": the attribute Length (\"" + std::string(attr(group, "Length")) +

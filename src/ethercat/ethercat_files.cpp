@@ -5,6 +5,7 @@
 #include "shell/product.h"
 #include "text/error.h"
 #include "text/file_io.h"
+#include "text/text_util.h"
 #include "text/xml_util.h"
 
 namespace zv {
@@ -132,6 +133,19 @@ void check_variable_limits(const VariableLists& lists, const std::filesystem::pa
         if (n > kMaxVariables)
             throw Error(file.string() + ": " + std::to_string(n) + " enabled variables in " + dir + ", at most " +
                         std::to_string(kMaxVariables) + " fit the device");
+        // Lengths are summed into offsets and sizes; a huge one would overflow them.
+        for (size_t i = 0; i < rows.size(); ++i) {
+            if (!row_enabled(rows[i]) || !rows[i].Length) continue;
+            const std::string& text = *rows[i].Length;
+            const size_t digits = !text.empty() && (text[0] == '+' || text[0] == '-') ? 1 : 0;
+            const bool number =
+                digits < text.size() && text.find_first_not_of("0123456789", digits) == std::string::npos;
+            if (!number) continue;  // not a number: read as 0, as always
+            const auto v = parse_decimal(text);
+            if (!v || *v < 0 || *v > kMaxVariableLength)
+                throw Error(file.string() + ": " + dir + " row " + std::to_string(i + 1) + ": Length \"" + text +
+                            "\" is not a length of 0 to " + std::to_string(kMaxVariableLength) + " bytes");
+        }
     };
     check(lists.Slave_To_Master, "Slave To Master");
     check(lists.Master_To_Slave, "Master To Slave");

@@ -45,10 +45,13 @@ bool row_enabled(const VariableRow& row);
 
 namespace zv {
 
-// The tables of the device hold 256 variables and 16 named groups per direction;
-// a hand-edited file with more is refused with a message naming file and direction.
+// The tables of the device hold 256 variables and 16 named groups per direction,
+// and a variable at most 255 bytes; a hand-edited file with more, or with a
+// Length that is a number outside 0..255, is refused with a message naming the
+// file, the direction (and row) and the value.
 inline constexpr int kMaxVariables = 256;
 inline constexpr int kMaxGroups = 16;
+inline constexpr long long kMaxVariableLength = 255;
 void check_variable_limits(const VariableLists& lists, const std::filesystem::path& file);
 void check_group_limits(const GroupLists& lists, const std::filesystem::path& file);
 

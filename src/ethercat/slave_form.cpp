@@ -1,5 +1,7 @@
 #include "ethercat/slave_form.h"
 
+#include <algorithm>
+
 #include "ethercat/ethercat_files.h"
 #include "text/encoding.h"
 #include "text/text_util.h"
@@ -204,7 +206,10 @@ void EtherCATSlaveForm::Calc_Position_Bit(Grid& g) {
             else if (type == "Int32" || type == "UInt32" || type == "Float32")
                 offset += 4;
             else
-                offset += parse_decimal(g.text(r, k.Length)).value_or(0) + (type == "String" ? 1 : 0);
+                // A hand-edited length beyond what a variable holds is refused on
+                // OK; until then it only moves the positions shown, within bounds.
+                offset += std::clamp(parse_decimal(g.text(r, k.Length)).value_or(0), 0LL, kMaxVariableLength) +
+                          (type == "String" ? 1 : 0);
         }
     }
 }

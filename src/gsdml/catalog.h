@@ -15,6 +15,7 @@ struct TCat_Node {
     std::string FModuleNameID;  // the access point's name TextId
     std::string FModuleName;    // its text
     std::string FCategoryRef;   // its category text, empty when none
+    std::string FModuleID;      // the access point's ID: names may be shared, IDs are not
     int Node = -1;
 };
 

@@ -1,6 +1,7 @@
 #include "gsdml/catalog_form.h"
 
 #include <functional>
+#include <map>
 
 #include "text/encoding.h"
 #include "text/error.h"
@@ -120,13 +121,20 @@ void show_file(CatalogTree& tree, TCat_GSDML& file, int product_node) {
     const TGSDML& g = *file.GSDML;
     const auto& aps = g.ProfileBody.ApplicationProcess.DeviceAccessPointList;
     if (!aps) return;
+    // Access points of one file that show the same name are told apart by their IDs.
+    std::map<std::string, int> name_count;
+    for (const TDeviceAccessPointItem& ap : aps->DevAccPointItemList)
+        ++name_count[g.GetString_ExternalTextList(ap.ModuleInfo.FName)];
     for (const TDeviceAccessPointItem& ap : aps->DevAccPointItemList) {
         const TModuleInfo& m = ap.ModuleInfo;
         TCat_Node device;
         device.FModuleNameID = m.FName;
         device.FModuleName = g.GetString_ExternalTextList(m.FName);
         device.FCategoryRef = g.GetString_ExternalTextList(m.FCategoryRef);
-        const std::string text = device.FModuleName + " (" + g.FGSDML_FileName + ")";
+        device.FModuleID = ap.FID;
+        std::string text = device.FModuleName;
+        if (name_count[device.FModuleName] > 1) text += " [" + ap.FID + "]";
+        text += " (" + g.FGSDML_FileName + ")";
 
         if (m.FCategoryRef.empty()) {
             device.Node = tree.add(product_node, text, 1);
@@ -221,6 +229,7 @@ void ProfinetCatalogForm::TW_CatalogClick(int node) {
     Selected_Device_ID.clear();
     Selected_Device.clear();
     Selected_CategoryRef.clear();
+    Selected_Device_AP_ID.clear();
     if (node < 0 || node >= static_cast<int>(tree.nodes.size()) || tree.nodes[static_cast<size_t>(node)].picture != 1)
         return;
     const TCat_Node* hit = nullptr;
@@ -244,6 +253,7 @@ void ProfinetCatalogForm::TW_CatalogClick(int node) {
     Selected_Device_ID = hit->FModuleNameID;
     Selected_Device = hit->FModuleName;
     Selected_CategoryRef = hit->FCategoryRef;
+    Selected_Device_AP_ID = hit->FModuleID;
 }
 
 bool ProfinetCatalogForm::Btn_AddDeviceClick(const fs::path& file, Prompter& prompter) {

@@ -77,6 +77,7 @@ public:
     std::string Selected_Device_ID;
     std::string Selected_Device;
     std::string Selected_CategoryRef;
+    std::string Selected_Device_AP_ID;  // the chosen access point's ID
 
 private:
     TPROFINET_Catalog& catalog_;

@@ -123,7 +123,10 @@ bool TGSDML::Decode_GSDML(const std::string& GSDML_Path, const std::string& GSDM
         gsdml_read::note_failure({}, "out of memory");
         result = false;
     }
-    if (!result) {
+    if (result && !gsdml_read::refusal().empty()) {
+        result = false;
+        Decode_Failure = gsdml_read::refusal();
+    } else if (!result) {
         Decode_Failure = gsdml_read::failure();
         if (Decode_Failure.empty()) Decode_Failure = "the file does not describe a device";
     }
@@ -132,6 +135,8 @@ bool TGSDML::Decode_GSDML(const std::string& GSDML_Path, const std::string& GSDM
 }
 
 std::string TGSDML::GetString_ExternalTextList(const std::string& Str) const {
+    // No TextId means no text, even in files that define a text for the empty id.
+    if (Str.empty()) return {};
     if (const TExternalTextList* t = ProfileBody.ApplicationProcess.ExternalTextList.get())
         for (const TTextItem& item : t->PrimaryLanguage.TextList)
             if (item.FTextId == Str) return std::string(item.FValue);

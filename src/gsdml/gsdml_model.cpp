@@ -370,6 +370,13 @@ bool TParameterRecordDataItem::Read_ParameterRecordDataItem(GsdNode n) {
         .num("TransferSequence", FTransferSequence)
         .flag("ChangeableWithBump", FChangeableWithBump)
         .num("Length", FLen);
+    // The record's bytes are made from its length: a hostile length must not
+    // make the program allocate gigabytes.
+    if (FLen < 0 || FLen > kMaxRecordLength) {
+        refuse(n, std::string("Length \"") + n.attribute("Length").value() +
+                            "\" is not a record length of 0 to " + std::to_string(kMaxRecordLength) + " bytes");
+        return false;
+    }
     attr_of_child(n, "Name", "TextId", FName);
     return items_of(n, into("Const", RecordDataConstList, &TRecordDataConst::Read_Const),
                     into("Ref", RecordDataReferenceList, &TRecordDataReference::Read_RecordDataReference));
@@ -877,6 +884,18 @@ const TDeviceAccessPointItem* TDeviceAccessPointList::Get_DeviceAccessPointItem(
 const TDeviceAccessPointItem* TDeviceAccessPointList::Get_DeviceAccessPointItemByID(
     const std::string& Name_Device, const std::string& DeviceCategoryRef, const TGSDML& gsdml) const {
     return find_access_point(DevAccPointItemList, Name_Device, DeviceCategoryRef, gsdml, true);
+}
+
+const TDeviceAccessPointItem* TDeviceAccessPointList::find_device_access_point(const std::string& ap_id,
+                                                                               const std::string& name_id,
+                                                                               const std::string& name,
+                                                                               const std::string& category,
+                                                                               const TGSDML& gsdml) const {
+    if (!ap_id.empty())
+        for (const TDeviceAccessPointItem& d : DevAccPointItemList)
+            if (d.FID == ap_id) return &d;
+    return name_id.empty() ? Get_DeviceAccessPointItem(name, category, gsdml)
+                           : Get_DeviceAccessPointItemByID(name_id, category, gsdml);
 }
 
 bool TModuleItem::Read_ModuleItem(GsdNode n) {

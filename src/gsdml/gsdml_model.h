@@ -267,6 +267,10 @@ struct TRecordDataReference {
     bool Read_RecordDataReference(GsdNode n);
 };
 
+// The largest parameter record a device is given: its record length field
+// has 16 bits. A record said to be longer does not decode.
+inline constexpr int32_t kMaxRecordLength = 65535;
+
 struct TParameterRecordDataItem {
     uint16_t FIndex_ = 0, FTransferSequence = 0;
     bool FChangeableWithBump = false;
@@ -648,6 +652,13 @@ struct TDeviceAccessPointList {
     const TDeviceAccessPointItem* Get_DeviceAccessPointItemByID(const std::string& Name_Device,
                                                                 const std::string& DeviceCategoryRef,
                                                                 const TGSDML& gsdml) const;
+    // The access point a network device stands for. Several access points may
+    // share a name, so the access point's own ID decides when it is given and
+    // the file has it; otherwise the name TextId (or, without one, the name
+    // text) and the category as above.
+    const TDeviceAccessPointItem* find_device_access_point(const std::string& ap_id, const std::string& name_id,
+                                                           const std::string& name, const std::string& category,
+                                                           const TGSDML& gsdml) const;
 };
 
 struct TModuleItem {

@@ -56,6 +56,7 @@ namespace {
 
 // Each decode runs on one thread and keeps its failure note to itself.
 thread_local std::string t_failure;
+thread_local std::string t_refusal;
 
 std::string_view prefix_of(const char* qname) {
     const char* colon = std::strchr(qname, ':');
@@ -117,8 +118,19 @@ void note_failure(Node where, const std::string& what) {
     t_failure = path.empty() ? what : path + ": " + what;
 }
 
-void clear_failure() { t_failure.clear(); }
+void clear_failure() {
+    t_failure.clear();
+    t_refusal.clear();
+}
 std::string failure() { return t_failure; }
+
+void refuse(Node where, const std::string& what) {
+    note_failure(where, what);
+    if (!t_refusal.empty()) return;
+    std::string path = path_of(where);
+    t_refusal = path.empty() ? what : path + ": " + what;
+}
+std::string refusal() { return t_refusal; }
 
 IgnoredResult::IgnoredResult() : saved_(t_failure) {}
 IgnoredResult::~IgnoredResult() { t_failure = saved_; }

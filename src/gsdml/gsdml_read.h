@@ -36,6 +36,11 @@ void note_failure(Node where, const std::string& what);
 void clear_failure();
 std::string failure();
 
+// A value beyond what a device can hold refuses the whole file, also where the
+// element's read result would be ignored. Cleared with clear_failure().
+void refuse(Node where, const std::string& what);
+std::string refusal();
+
 class IgnoredResult {
 public:
     IgnoredResult();

@@ -110,6 +110,9 @@ void write_device(pugi::xml_node net, const TPROFINET_Device& d) {
     put(e, "ReductionRadio", d.FReductionRadio);
     put(e, "AnswerTime", d.FAnswerTime);
     put(e, "ObjectUUID_LocalIndex", ap ? static_cast<int32_t>(ap->FObjectUUID_LocalIndex) : 1);
+    // Names may be shared; the ID tells the access point apart. A device read
+    // from a file without it gets the ID of the access point it was read as.
+    put(e, "DeviceAccessPointID", ap ? ap->FID : d.FDeviceAccessPointID);
     if (d.SlotList.empty()) return;
     pugi::xml_node slots = e.append_child("Slots");
     for (const TPROFINET_Slot& s : d.SlotList) {
@@ -207,6 +210,7 @@ void read_network(const pugi::xml_document& doc, const std::string& what, const 
         d->FDeviceName = de.attribute("DeviceName").value();
         d->FDeviceNameID = de.attribute("DeviceNameID").value();
         d->FDeviceCategoryRef = de.attribute("DeviceCategoryRef").value();
+        d->FDeviceAccessPointID = de.attribute("DeviceAccessPointID").value();
         d->SetGSDML(std::move(g));
         d->ReadInfoFromGSDML();
         d->FNameOfStation = de.attribute("NameOfStation").value();
@@ -244,11 +248,13 @@ bool decode_project_copy(TGSDML& gsdml, const fs::path& Project_Path, const std:
 }
 
 std::unique_ptr<TPROFINET_Device> new_network_device(std::unique_ptr<TGSDML> copy, const std::string& name_id,
-                                                     const std::string& name, const std::string& category) {
+                                                     const std::string& name, const std::string& category,
+                                                     const std::string& ap_id) {
     auto d = std::make_unique<TPROFINET_Device>();
     d->FDeviceNameID = name_id;
     d->FDeviceName = name;
     d->FDeviceCategoryRef = category;
+    d->FDeviceAccessPointID = ap_id;
     d->SetGSDML(std::move(copy));
     d->ReadInfoFromGSDML();
     return d;

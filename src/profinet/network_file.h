@@ -39,9 +39,10 @@ void load_network_bytes(std::string_view bytes, const std::string& what, const s
                         DeviceList& devices);
 
 // A device made as adding it from the catalog makes it: the access point's
-// name TextId, name text and category text, then the document and the build.
+// name TextId, name text, category text and ID, then the document and the build.
 std::unique_ptr<TPROFINET_Device> new_network_device(std::unique_ptr<TGSDML> copy, const std::string& name_id,
-                                                     const std::string& name, const std::string& category);
+                                                     const std::string& name, const std::string& category,
+                                                     const std::string& ap_id = {});
 
 // Decodes the project's copy of a GSDML file. False when the name is not plain,
 // the copy is missing or does not decode; zv::Error when it is not well-formed.

@@ -175,12 +175,12 @@ bool ProfinetNetworkForm::can_add_device() {
 
 bool ProfinetNetworkForm::add_device(const TGSDML& catalog_model, const std::string& device_id,
                                      const std::string& device_name, const std::string& category,
-                                     const std::filesystem::path& Project_Path) {
+                                     const std::string& ap_id, const std::filesystem::path& Project_Path) {
     copy_gsdml_into_project(std::filesystem::path(catalog_model.FGSDML_Path + catalog_model.FGSDML_FileName),
                             Project_Path);
     auto g = std::make_unique<TGSDML>();
     if (!decode_project_copy(*g, Project_Path, catalog_model.FGSDML_FileName)) return false;
-    List_PROFINET_Device.push_back(new_network_device(std::move(g), device_id, device_name, category));
+    List_PROFINET_Device.push_back(new_network_device(std::move(g), device_id, device_name, category, ap_id));
     Fill_Grid();
     select_row(static_cast<int>(List_PROFINET_Device.size()));
     return true;

@@ -62,7 +62,8 @@ public:
     // into the project, its decode, the new device selected. False when the copy
     // does not decode. Throws zv::Error when copying fails or it is not well-formed.
     bool add_device(const TGSDML& catalog_model, const std::string& device_id, const std::string& device_name,
-                    const std::string& category, const std::filesystem::path& Project_Path);
+                    const std::string& category, const std::string& ap_id,
+                    const std::filesystem::path& Project_Path);
     void delete_device();
     // The device to hand to the modules dialog, or null after 1130.
     TPROFINET_Device* modules_device();

@@ -177,11 +177,7 @@ void TPROFINET_Subslot::plug(SubmoduleRef sm) {
 
 // ---------------------------------------------------------------- modules
 
-TPROFINET_Subslot* TPROFINET_Module::find_subslot(int32_t num) {
-    for (TPROFINET_Subslot& s : SubslotsList)
-        if (s.FSubslotNum == num) return &s;
-    return nullptr;
-}
+TPROFINET_Subslot* TPROFINET_Module::find_subslot(int32_t num) { return subslot_index_.find(SubslotsList, num); }
 
 bool TPROFINET_Module::Read_ModuleItem(const TGSDML& gsdml, const TModuleItem& m,
                                        const std::vector<SubmoduleRef>& SubmoduleList,
@@ -206,7 +202,7 @@ void TPROFINET_Module::Create_Subslots(const std::string& PhysicalSubslots, cons
         TPROFINET_Subslot s;
         s.FSubslotNum = n;
         s.FSubSlotName = subslot_name(desc, n, gsdml);
-        SubslotsList.push_back(std::move(s));
+        subslot_index_.append(SubslotsList, std::move(s));
     }
 }
 
@@ -227,10 +223,10 @@ void TPROFINET_Module::Import_FixedinSubslot(const SubmoduleRef& sm, const std::
     for (int32_t n : parse_slot_list(list)) {
         TPROFINET_Subslot* s = find_subslot(n);
         if (!s) {
-            SubslotsList.emplace_back();
-            s = &SubslotsList.back();
-            s->FSubslotNum = n;
-            s->FSubSlotName = subslot_name(desc, n, gsdml);
+            TPROFINET_Subslot fresh;
+            fresh.FSubslotNum = n;
+            fresh.FSubSlotName = subslot_name(desc, n, gsdml);
+            s = &subslot_index_.append(SubslotsList, std::move(fresh));
         }
         s->SubmodulesList = {sm};
         s->SubModNameList = {sm->FName};
@@ -251,7 +247,7 @@ void TPROFINET_Module::Import_AllowinSubslot(const SubmoduleRef& sm, const std::
         s.FSubSlotName = subslot_name(desc, n, gsdml);
         s.SubmodulesList = {sm};
         s.SubModNameList = {sm->FName};
-        SubslotsList.push_back(std::move(s));
+        subslot_index_.append(SubslotsList, std::move(s));
     }
 }
 
@@ -278,16 +274,19 @@ void TPROFINET_Slot::plug(ModuleRef m) {
 
 // ---------------------------------------------------------------- device
 
-TPROFINET_Slot* TPROFINET_Device::find_slot(int32_t num) {
-    for (TPROFINET_Slot& s : SlotList)
-        if (s.FSlotNum == num) return &s;
-    return nullptr;
-}
+TPROFINET_Slot* TPROFINET_Device::find_slot(int32_t num) { return slot_index_.find(SlotList, num); }
 
 void TPROFINET_Device::SetGSDML(std::unique_ptr<TGSDML> Value) {
     FGSDML = std::move(Value);
     if (!FGSDML || !FGSDML->ProfileBody.ApplicationProcess.DeviceAccessPointList) return;
-    for (const TDeviceAccessPointItem& ap : FGSDML->ProfileBody.ApplicationProcess.DeviceAccessPointList->DevAccPointItemList)
+    const auto& aps = FGSDML->ProfileBody.ApplicationProcess.DeviceAccessPointList->DevAccPointItemList;
+    if (!FDeviceAccessPointID.empty())
+        for (const TDeviceAccessPointItem& ap : aps)
+            if (ap.FID == FDeviceAccessPointID) {
+                FNameOfStation = ap.FImplementationType;
+                return;
+            }
+    for (const TDeviceAccessPointItem& ap : aps)
         if (FGSDML->GetString_ExternalTextList(ap.ModuleInfo.FName) == FDeviceName)
             FNameOfStation = ap.FImplementationType;
 }
@@ -296,8 +295,8 @@ const TDeviceAccessPointItem* TPROFINET_Device::access_point() const {
     if (!FGSDML) return nullptr;
     const TDeviceAccessPointList* list = FGSDML->ProfileBody.ApplicationProcess.DeviceAccessPointList.get();
     if (!list) return nullptr;
-    if (!FDeviceNameID.empty()) return list->Get_DeviceAccessPointItemByID(FDeviceNameID, FDeviceCategoryRef, *FGSDML);
-    return list->Get_DeviceAccessPointItem(FDeviceName, FDeviceCategoryRef, *FGSDML);
+    return list->find_device_access_point(FDeviceAccessPointID, FDeviceNameID, FDeviceName, FDeviceCategoryRef,
+                                          *FGSDML);
 }
 
 void TPROFINET_Device::ReadInfoFromGSDML() {
@@ -380,12 +379,13 @@ void TPROFINET_Device::ReadInfoFromGSDML() {
             dap->Import_Submodule(r, SubmoduleList, ap->SubslotList.get(), g);
 
     SlotList.clear();
+    slot_index_.reset();
     TPROFINET_Slot first;
     first.FFixed = true;
     first.FSlotNum = FFixedInSlots;
     first.ModulesList = {dap};
     first.plug(dap);
-    SlotList.push_back(std::move(first));
+    slot_index_.append(SlotList, std::move(first));
 
     Create_Slots(ap->FPhysicalSlots);
     if (ap->UseableModules)
@@ -395,6 +395,18 @@ void TPROFINET_Device::ReadInfoFromGSDML() {
     Values_SendClock = timing.send_clocks;
     Values_ReductionRadio = timing.reductions;
     UpdateTimeVal = update_time_texts(timing);
+
+    // Start from the first update time the device allows, so the selection in
+    // the list, the send clock and the ratio agree. When it allows none, the
+    // first entry is shown and compiled, still in agreement.
+    FUpdateTime = 0;
+    for (int i = 0; i < static_cast<int>(UpdateTimeVal.size()); ++i)
+        if (CheckUpdateTime(i)) {
+            FUpdateTime = i;
+            return;
+        }
+    FSendClock = Values_SendClock[0];
+    FReductionRadio = Values_ReductionRadio[0];
 }
 
 AccessPointTiming access_point_timing(const TDeviceAccessPointItem& ap) {
@@ -423,7 +435,7 @@ void TPROFINET_Device::Create_Slots(const std::string& PhysicalSlots) {
         if (find_slot(n)) continue;
         TPROFINET_Slot s;
         s.FSlotNum = n;
-        SlotList.push_back(std::move(s));
+        slot_index_.append(SlotList, std::move(s));
     }
 }
 
@@ -455,7 +467,7 @@ void TPROFINET_Device::Import_Module_FixedinSlot(const ModuleRef& m, const std::
         s.ModulesList = {m};
         s.ModNameList = {m->name_text()};
         s.plug(m);
-        SlotList.push_back(std::move(s));
+        slot_index_.append(SlotList, std::move(s));
     }
 }
 
@@ -470,7 +482,7 @@ void TPROFINET_Device::Import_Module_AllowinSlot(const ModuleRef& m, const std::
         s.FSlotNum = n;
         s.ModulesList = {m};
         s.ModNameList = {m->name_text()};
-        SlotList.push_back(std::move(s));
+        slot_index_.append(SlotList, std::move(s));
     }
 }
 

@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "gsdml/gsdml.h"
@@ -101,6 +102,44 @@ struct TPROFINET_Subslot {
 
 using SubslotList = std::vector<TPROFINET_Subslot>;
 
+// Finds slots or subslots by number in constant time, so that building a device
+// from a description with tens of thousands of them stays fast. Items added
+// through append() are indexed at once; any other change to the list is noticed
+// by its size or by a number that no longer matches, and the index is rebuilt.
+template <class T, int32_t T::*Num>
+class NumberIndex {
+public:
+    T* find(std::vector<T>& list, int32_t num) {
+        if (count_ != list.size()) rebuild(list);
+        auto it = index_.find(num);
+        if (it != index_.end() && (it->second >= list.size() || list[it->second].*Num != num)) {
+            rebuild(list);
+            it = index_.find(num);
+        }
+        return it == index_.end() ? nullptr : &list[it->second];
+    }
+    T& append(std::vector<T>& list, T item) {
+        if (count_ != list.size()) rebuild(list);
+        list.push_back(std::move(item));
+        index_.emplace(list.back().*Num, list.size() - 1);  // the first of a number wins
+        ++count_;
+        return list.back();
+    }
+    void reset() {
+        index_.clear();
+        count_ = 0;
+    }
+
+private:
+    void rebuild(const std::vector<T>& list) {
+        index_.clear();
+        for (size_t i = 0; i < list.size(); ++i) index_.emplace(list[i].*Num, i);
+        count_ = list.size();
+    }
+    std::unordered_map<int32_t, size_t> index_;
+    size_t count_ = 0;
+};
+
 struct TPROFINET_Module {
     std::string FID, FName, FInfo;
     uint32_t FModuleIdentNumber = 0;
@@ -125,6 +164,9 @@ struct TPROFINET_Module {
     void Import_UsedinSubslot(const SubmoduleRef& sm, const std::string& list);
 
     TPROFINET_Subslot* find_subslot(int32_t num);
+
+private:
+    NumberIndex<TPROFINET_Subslot, &TPROFINET_Subslot::FSubslotNum> subslot_index_;
 };
 
 using ModuleRef = std::shared_ptr<const TPROFINET_Module>;
@@ -156,6 +198,8 @@ public:
     int32_t FAnswerTime = 0;  // answer factor = index + 3
     int32_t FFixedInSlots = 0;
     std::string FDeviceNameID, FDeviceName, FDeviceCategoryRef;
+    // The access point's own ID: access points may share a name, their IDs differ.
+    std::string FDeviceAccessPointID;
     int32_t FMinDevInterval = 0;  // units of 31.25 us
     int32_t FSendClock = 32;
     int32_t FReductionRadio = 2;
@@ -168,7 +212,8 @@ public:
     // Attaches the document and presets the name of station.
     void SetGSDML(std::unique_ptr<TGSDML> Value);
     // Builds catalogs, slots, timing lists from the document for the access point
-    // named by FDeviceNameID (or FDeviceName) and FDeviceCategoryRef.
+    // of FDeviceAccessPointID, or else the one named by FDeviceNameID (or
+    // FDeviceName) and FDeviceCategoryRef.
     void ReadInfoFromGSDML();
     // The access point this device stands for; null when the document lacks it.
     const TDeviceAccessPointItem* access_point() const;
@@ -183,6 +228,9 @@ public:
     void Import_Module_UsedinSlot(const ModuleRef& m, const std::string& list);
 
     TPROFINET_Slot* find_slot(int32_t num);
+
+private:
+    NumberIndex<TPROFINET_Slot, &TPROFINET_Slot::FSlotNum> slot_index_;
 };
 
 // Blank-separated numbers and ranges "a..b" (both ends included), in list

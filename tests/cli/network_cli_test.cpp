@@ -12,6 +12,7 @@ namespace {
 const std::string kCli = ZV_BIN_DIR "/zevirovave-cli";
 const std::string kGsdml = "GSDML-V2.4-Zv-Test-20260101.xml";
 const fs::path kFixture = fs::path(ZV_FIXTURES) / "profinet" / kGsdml;
+const fs::path kShared = fs::path(ZV_FIXTURES) / "profinet" / "GSDML-V2.4-Zv-SharedName-20260101.xml";
 
 zvtest::RunResult cli(std::vector<std::string> args) {
     args.insert(args.begin(), kCli);
@@ -44,7 +45,7 @@ TEST(CliNetwork, AddShowResave) {
     EXPECT_EQ(a["name_of_station"], "io-a");
     EXPECT_EQ(a["ip_address"], "10.0.0.5");
     EXPECT_EQ(a["new_session_spi"], false);
-    EXPECT_EQ(a["update_time_index"], 0);
+    EXPECT_EQ(a["update_time_index"], 1);  // 2 ms: 1 ms is below its minimum
     EXPECT_EQ(a["send_clock"], 32);
     EXPECT_EQ(a["reduction_ratio"], 2);
     EXPECT_EQ(a["answer_time_index"], 0);
@@ -90,9 +91,32 @@ TEST(CliNetwork, AddShowResave) {
     EXPECT_EQ(zvtest::slurp(project / "PROFINET_Master_Network.xml"), before);
 }
 
+// --dap takes the access point's ID; the network file keeps it, so the access
+// point chosen is the one read back and compiled.
+TEST(CliNetwork, AccessPointsSharingANameArePickedById) {
+    zvtest::TempDir project;
+    const std::string dir = project.path.string();
+    auto r = cli({"network", "add", dir, kShared.string(), "--dap", "DAP_GP2_V3"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    r = cli({"network", "add", dir, kShared.string(), "--dap", "T_OTHER"});  // a name no other shares
+    ASSERT_EQ(r.code, 0) << r.err;
+    auto j = nlohmann::json::parse(cli({"network", "show", dir}).out);
+    ASSERT_EQ(j.size(), 2u);
+    EXPECT_EQ(j[0]["access_point_id"], "DAP_GP2_V3");
+    EXPECT_EQ(j[0]["slots"].size(), 3u);
+    EXPECT_EQ(j[0]["slots"][0]["module_name"], "Motor head GP2 (ORD-GP2-V3)");
+    EXPECT_EQ(j[0]["name_of_station"], "GP2-V3");
+    EXPECT_EQ(j[1]["access_point_id"], "DAP_OTHER");
+}
+
 TEST(CliNetwork, Refusals) {
     zvtest::TempDir project;
     const std::string dir = project.path.string();
+    zvtest::TempDir sources;
+    const fs::path huge_record = sources / kGsdml;
+    std::string text = zvtest::slurp(kFixture);
+    text.replace(text.find("Index=\"1\" Length=\"2\""), 20, "Index=\"1\" Length=\"2147483647\"");
+    zvtest::spit(huge_record, text);
     struct Case {
         std::vector<std::string> args;
         std::string err;
@@ -101,7 +125,15 @@ TEST(CliNetwork, Refusals) {
          "PROFINET Name of Station must have 31 characters or less\n"},
         {{"network", "add", dir, kFixture.string(), "--ip", "10.0.0"}, "IP Address must be Valid (Ex. 192.168.1.112)\n"},
         {{"network", "add", dir, kFixture.string(), "--dap", "T_NONE"},
-         "No device access point with the name TextId T_NONE (the file has: T_DAP_A, T_DAP_B)\n"},
+         "No device access point has the ID or name TextId T_NONE (the file has: DAP_A (name TextId T_DAP_A), "
+         "DAP_B (name TextId T_DAP_B))\n"},
+        {{"network", "add", dir, kShared.string(), "--dap", "T_GP2"},
+         "The access points DAP_GP2, DAP_GP2_V3 all have the name TextId T_GP2: give --dap one of these IDs\n"},
+        {{"network", "add", dir, huge_record.string()},
+         huge_record.string() + " cannot be decoded: ISO15745Profile/ProfileBody/ApplicationProcess/"
+         "DeviceAccessPointList/DeviceAccessPointItem[ID=\"DAP_A\"]/VirtualSubmoduleList/"
+         "VirtualSubmoduleItem[ID=\"VSM_HEAD\"]/RecordDataList/ParameterRecordDataItem: Length \"2147483647\" is not "
+         "a record length of 0 to 65535 bytes\n"},
     };
     for (const auto& c : cases) {
         auto r = cli(c.args);
@@ -123,7 +155,7 @@ TEST(CliNetwork, Refusals) {
 
     // A file that cannot be read completely is neither shown nor written over.
     std::string s = zvtest::slurp(project / "PROFINET_Master_Network.xml");
-    s.replace(s.rfind("UpdateTime=\"0\""), 14, "UpdateTime=\"z\"");
+    s.replace(s.rfind("UpdateTime=\"1\""), 14, "UpdateTime=\"z\"");
     zvtest::spit(project / "PROFINET_Master_Network.xml", s);
     for (const char* cmd : {"show", "resave"}) {
         r = cli({"network", cmd, dir});

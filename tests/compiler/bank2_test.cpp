@@ -306,6 +306,25 @@ TEST(Bank2, ApiListsOfAccessPointsAndModules) {
     EXPECT_EQ(m.esmb[2][0].data, Be().esmb_head(0, 0, 0x10, 1).esmb_sub(1, 1, 0, 0).b);
 }
 
+// Access points that share a name: the ID written beside the name decides.
+TEST(Bank2, TheAccessPointIdPicksAmongSharedNames) {
+    Bank2Project p;
+    const std::string shared = "GSDML-V2.4-Zv-SharedName-20260101.xml";
+    fs::copy_file(fs::path(ZV_FIXTURES) / "profinet" / shared, p.s.Project_Path / "GSDML" / shared);
+    auto dev = [&](const Attrs& over) {
+        Attrs a{{"GSDML_FileName", shared}, {"DeviceNameID", "T_GP2"}, {"DeviceName", "Motor head GP2"}};
+        apply(a, over);
+        return device(slots(slot("0", "DAP_GP2_V3", "35", sub("32768", "IF_GP2_V3", "32768", 0, 0))), a);
+    };
+    p.net(dev({{"DeviceAccessPointID", "DAP_GP2_V3"}}) + dev({}) + dev({{"DeviceAccessPointID", "DAP_GONE"}}));
+    auto m = p.decoded();
+    EXPECT_EQ(m.esmb[0].at(0).data, Be().esmb_head(0, 0, 0x23, 1).esmb_sub(32768, 32768, 0, 0).b);
+    // Without the ID, or with one the file lacks, the name decides as before:
+    // the first access point of that name.
+    EXPECT_EQ(m.esmb[1].at(0).data, Be().esmb_head(0, 0, 0x21, 1).esmb_sub(32768, 32768, 0, 0).b);
+    EXPECT_EQ(m.esmb[2].at(0).data, m.esmb[1].at(0).data);
+}
+
 TEST(Bank2, DeviceWithoutSlotsHasOnlyItsRule) {
     Bank2Project p;
     p.net(device("", {{"IPAddress", " 10.1.300.4 "}, {"NewSessionSPI", "0"}, {"ObjectUUID_LocalIndex", "x"}}));
@@ -452,15 +471,19 @@ TEST(Bank2, ErrorsNameTheDeviceSlotSubslotAndAttribute) {
         {device("", {{"SendClock", "-"}}), {"device 0 (io-dev):", "SendClock", "missing"}},
         {device("", {{"ReductionRadio", "4x"}}), {"device 0 (io-dev):", "ReductionRadio", "\"4x\"", "not an integer"}},
         {device("") + device(slots(dap_slot() + slot("one", "M_IN4", "32", sub("1", "VS_IN4", "33", 4, 0)))),
-         {"device 1 (io-dev), slot 1, subslot 0:", "SlotNumber", "\"one\""}},
+         {"device 1 (io-dev), slot \"one\" (element 2 of slots), subslot 1:", "SlotNumber", "\"one\""}},
+        // Slots and subslots by their numbers, not their places.
+        {device(slots(dap_slot() + slot("7", "M_IN4", "32",
+                                        sub("3", "VS_IN4", "33", 4, 0, {}, group(g_with({{"Index", "i"}})))))),
+         {"device 0 (io-dev), slot 7, subslot 3, parameter group 0:", "Index"}},
         {device(slots(dap_slot() + slot("1", "M_IN4", "32", sub("", "VS_IN4", "33", 4, 0)))),
-         {"device 0 (io-dev), slot 1, subslot 0:", "SubslotNumber"}},
-        {with_group(g_with({{"Length", "two"}})), {"device 0 (io-dev), slot 1, subslot 0, parameter group 0:", "Length"}},
+         {"device 0 (io-dev), slot 1, subslot \"\" (element 1 of subslots):", "SubslotNumber"}},
+        {with_group(g_with({{"Length", "two"}})), {"device 0 (io-dev), slot 1, subslot 1, parameter group 0:", "Length"}},
         {with_group(g_with({{"Length", "-1"}})), {"parameter group 0:", "Length", "not a record length of 0 to 262144"}},
         {with_group(g_with({{"Index", " "}})), {"parameter group 0:", "Index"}},
         {with_group(g_with({{"DataConst", "0x01"}, {"DataByteOffset", ""}})), {"parameter group 0:", "DataByteOffset"}},
         {with_group(g, param({{"DataType", "Unsigned8"}, {"Value", "1"}, {"ByteOffset", "0"}}) + param({{"DataType", "Unsigned8"}, {"Value", "1"}, {"ByteOffset", "z"}})),
-         {"device 0 (io-dev), slot 1, subslot 0, parameter group 0, parameter 1:", "ByteOffset"}},
+         {"device 0 (io-dev), slot 1, subslot 1, parameter group 0, parameter 1:", "ByteOffset"}},
         {with_group(g, param({{"DataType", "Bit"}, {"Value", "1"}, {"ByteOffset", "0"}})),
          {"parameter 0:", "BitOffset", "missing"}},
         {with_group(g, param({{"DataType", "BitArea"}, {"Value", "1"}, {"ByteOffset", "0"}, {"BitOffset", "0"}})),

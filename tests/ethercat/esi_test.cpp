@@ -230,6 +230,40 @@ TEST_F(EsiTest, EnabledRowsOnlyAndErrors) {
     EXPECT_NO_THROW(esi());
 }
 
+// Lengths are summed into sizes and offsets: a number beyond what a variable
+// holds is refused with the file, row and value, before it can overflow them.
+TEST_F(EsiTest, LengthsBeyondAVariableAreRefused) {
+    struct Case {
+        const char* type;
+        const char* length;
+        bool refused;
+    } cases[] = {
+        {"Array", "9223372036854775807", true}, {"String", "4611686018427387904", true},
+        {"Int16", "-9223372036854775807", true}, {"Array", "99999999999999999999", true},
+        {"Array", "256", true},                 {"String", "-1", true},
+        {"Array", "255", false},                {"Int16", "2", false},
+        {"Array", "abc", false},                {"String", " 300", false},  // not a number: read as 0
+    };
+    for (const Case& c : cases) {
+        vars({{"Y", "Int8", "1", "a"}, {"Y", c.type, c.length, "b"}});
+        if (!c.refused) {
+            EXPECT_NO_THROW(esi()) << c.length;
+            continue;
+        }
+        try {
+            esi();
+            ADD_FAILURE() << c.length << " taken";
+        } catch (const zv::Error& e) {
+            for (const std::string w : {std::string("EtherCAT_Slave.xml"), std::string("Slave To Master row 2"),
+                                        "\"" + std::string(c.length) + "\""})
+                EXPECT_NE(std::string(e.what()).find(w), std::string::npos) << e.what();
+        }
+    }
+    // A disabled row is not taken, whatever its length.
+    vars({{"N", "Array", "9223372036854775807", "off"}});
+    EXPECT_NO_THROW(esi());
+}
+
 TEST_F(EsiTest, WriteReplacesTheFileAtomically) {
     const auto out = dir / "device.xml";
     zvtest::spit(out, "old");

@@ -259,6 +259,17 @@ TEST_F(SlaveFormTest, HandEditedFile) {
     EXPECT_EQ(stom().text(3, 6), "1");  // positions are recomputed
     EXPECT_EQ(mtos().text(256, 4), "v255");  // only 256 rows fit
 
+    // A hand-edited huge length moves the positions shown within bounds and is
+    // refused on OK.
+    zvtest::spit(slave, "<S><EtherCAT_Slave_Variables><EtherCAT_Slave_To_Master>"
+                        "<row Enable=\"Y\" Type=\"Array\" Length=\"9223372036854775807\"/>"
+                        "<row Enable=\"Y\" Type=\"String\" Length=\"9223372036854775806\"/>"
+                        "<row Enable=\"Y\" Type=\"Int8\" Length=\"1\"/>"
+                        "</EtherCAT_Slave_To_Master></EtherCAT_Slave_Variables></S>");
+    f.FormShow(slave, groups);
+    EXPECT_EQ(positions(stom(), 3), (std::vector<std::string>{"0:0", "255:0", "511:0"}));
+    EXPECT_FALSE(f.Controllo_dati());
+
     zvtest::spit(slave, "<S><EtherCAT_Slave_Variables>");
     stom().text(1, 4) = "kept";
     EXPECT_THROW(f.FormShow(slave, groups), zv::Error);

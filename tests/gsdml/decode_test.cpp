@@ -131,6 +131,36 @@ TEST(Decode, ItemFailuresFailTheFileButIgnoredChildrenDoNot) {
     }
 }
 
+// A record's bytes are made from its Length: a length no record can have
+// fails the file with the element and the value, before anything is allocated.
+TEST(Decode, RecordLengthsBeyondARecordDoNotDecode) {
+    zvtest::TempDir dir;
+    struct Case {
+        const char* length;
+        bool decodes;
+    } cases[] = {{"2147483647", false}, {"0x80000000", false}, {"-1", false}, {"65536", false},
+                 {"65535", true},       {"0", true},           {"x", true}};  // not a number: 0
+    const std::string dap_io = "<IOConfigData MaxInputLength=\"10\" MaxOutputLength=\"10\"/>";
+    for (const Case& c : cases) {
+        const std::string record = "<RecordDataList><ParameterRecordDataItem Index=\"1\" Length=\"" +
+                                   std::string(c.length) + "\"/></RecordDataList>";
+        // In a module's submodule, and under the access point, whose children's
+        // failures are otherwise ignored.
+        for (const std::string& text :
+             {replaced(kMinimal, "<IOData>", record + "<IOData>"),
+              replaced(kMinimal, dap_io,
+                       dap_io + "<VirtualSubmoduleList><VirtualSubmoduleItem ID=\"V\">" + record +
+                           "<IOData/></VirtualSubmoduleItem></VirtualSubmoduleList>")}) {
+            TGSDML g;
+            EXPECT_EQ(gsdtest::decode_bytes(g, dir, text), c.decodes) << c.length << ": " << g.Decode_Failure;
+            if (c.decodes) continue;
+            EXPECT_NE(g.Decode_Failure.find("ParameterRecordDataItem"), std::string::npos) << g.Decode_Failure;
+            EXPECT_NE(g.Decode_Failure.find("Length \"" + std::string(c.length) + "\""), std::string::npos)
+                << g.Decode_Failure;
+        }
+    }
+}
+
 TEST(Decode, WithoutPrimaryLanguageEveryLookupGivesTheId) {
     zvtest::TempDir dir;
     std::string text = without(kMinimal, "PrimaryLanguage");

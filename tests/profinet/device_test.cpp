@@ -239,6 +239,59 @@ TEST(Device, AnswerTimeLimit) {
     EXPECT_DOUBLE_EQ(t, 3);
 }
 
+// A new device starts at the first update time its access point allows, and
+// the index, send clock and ratio describe the same time.
+TEST(Device, StartsAtTheFirstAllowedUpdateTime) {
+    TestProject p;
+    const std::string file = "GSDML-V2.4-Zv-Timing-20260101.xml";
+    copy_gsdml_into_project(zvtest::profinet_fixture(file), p.path());
+    struct Case {
+        const char* id;
+        const char* name;
+        const std::string& file;
+        int index, send_clock, ratio;
+        const char* shown;
+    } cases[] = {
+        {"T_DAP_A", "Test Head A", zvtest::kTestGsdml, 1, 32, 2, "2"},  // 1 ms is below its 2 ms
+        {"T_SLOW", "Slow head", file, 0, 32, 8, "8"},
+        {"T_R1", "Ratio one head", file, 0, 32, 1, "1"},
+        {"T_NONE", "Too slow head", file, 0, 32, 1, "1"},  // nothing fits: the first, in agreement
+    };
+    for (const Case& c : cases) {
+        auto d = p.device(c.id, c.name, "", c.file);
+        ASSERT_TRUE(d) << c.id;
+        EXPECT_EQ(d->FUpdateTime, c.index) << c.id;
+        EXPECT_EQ(d->FSendClock, c.send_clock) << c.id;
+        EXPECT_EQ(d->FReductionRadio, c.ratio) << c.id;
+        EXPECT_EQ(d->UpdateTimeVal.at(static_cast<size_t>(d->FUpdateTime)), c.shown) << c.id;
+    }
+}
+
+// Tens of thousands of slot and subslot numbers, repeated: each number once, in
+// list order, offered what the description allows.
+TEST(Device, HugeSlotAndSubslotRanges) {
+    TestProject p;
+    const std::string file = "GSDML-V2.4-Zv-ManySlots-20260101.xml";
+    copy_gsdml_into_project(zvtest::profinet_fixture(file), p.path());
+    auto d = p.device("T_MANY", "Many slots", "", file);
+    ASSERT_TRUE(d);
+    ASSERT_EQ(d->SlotList.size(), 65536u);
+    for (size_t k = 0; k < d->SlotList.size(); ++k) ASSERT_EQ(d->SlotList[k].FSlotNum, static_cast<int>(k));
+    EXPECT_EQ(d->SlotList[1].ModNameList, (std::vector<std::string>{"Wide module (W)"}));
+    EXPECT_TRUE(d->SlotList[60001].ModNameList.empty());
+    EXPECT_EQ(d->find_slot(65535), &d->SlotList.back());
+    EXPECT_EQ(d->find_slot(65536), nullptr);
+    // The module used in slot 60000: subslots 1..65535 once each, the last plugged.
+    const TPROFINET_Slot& used = d->SlotList[60000];
+    ASSERT_TRUE(used.Selected_Module);
+    ASSERT_EQ(used.SubSlotList.size(), 65535u);
+    EXPECT_EQ(used.SubSlotList.front().FSubslotNum, 1);
+    EXPECT_EQ(used.SubSlotList.back().FSubslotNum, 65535);
+    EXPECT_EQ(used.SubSlotList.back().SubModNameList, (std::vector<std::string>{"One"}));
+    EXPECT_TRUE(used.SubSlotList.back().Selected_SubModule);
+    EXPECT_FALSE(used.SubSlotList.front().Selected_SubModule);
+}
+
 TEST(Device, ListsWithoutNumbersKeepTheDefaults) {
     TestProject p;
     auto d = p.device("T_DAP_B", "Test Head B", "");

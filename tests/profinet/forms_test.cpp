@@ -2,6 +2,7 @@
 // the timing rules, adding and deleting, the slot and parameter tables.
 #include <gtest/gtest.h>
 
+#include "gsdml/catalog_form.h"
 #include "profinet/modules_form.h"
 #include "profinet/network_form.h"
 #include "profinet_fixture.h"
@@ -24,7 +25,31 @@ struct NetworkFixture : ::testing::Test {
         EXPECT_TRUE(decode_gsdml_file(catalog_model, catalog / zvtest::kTestGsdml));
     }
     bool add(ProfinetNetworkForm& f) {
-        return f.can_add_device() && f.add_device(catalog_model, "T_DAP_A", "Test Head A", "Head modules", project.path());
+        return f.can_add_device() &&
+               f.add_device(catalog_model, "T_DAP_A", "Test Head A", "Head modules", "DAP_A", project.path());
+    }
+    // The catalog dialog over one more fixture file, shown.
+    TPROFINET_Catalog cat;
+    ProfinetCatalogForm& catalog_of(const std::string& file) {
+        std::filesystem::copy_file(zvtest::profinet_fixture(file), catalog / file);
+        auto g = std::make_unique<TGSDML>();
+        EXPECT_TRUE(decode_gsdml_file(*g, catalog / file));
+        cat.Insert_in_Catalog(g);
+        catalog_form = std::make_unique<ProfinetCatalogForm>(cat, catalog.path);
+        catalog_form->FormShow();
+        return *catalog_form;
+    }
+    std::unique_ptr<ProfinetCatalogForm> catalog_form;
+    // Clicks the device node of that text and adds the device chosen.
+    TPROFINET_Device* add_from_catalog(ProfinetNetworkForm& f, const std::string& node_text) {
+        ProfinetCatalogForm& c = *catalog_form;
+        for (size_t i = 0; i < c.tree.nodes.size(); ++i)
+            if (c.tree.nodes[i].text == node_text) c.TW_CatalogClick(static_cast<int>(i));
+        if (!c.Selected_GSDML) return nullptr;
+        if (!f.add_device(*c.Selected_GSDML, c.Selected_Device_ID, c.Selected_Device, c.Selected_CategoryRef,
+                          c.Selected_Device_AP_ID, project.path()))
+            return nullptr;
+        return f.List_PROFINET_Device.back().get();
     }
     std::vector<ScriptedPrompter::Shown> errors(std::initializer_list<int> entries) {
         std::vector<ScriptedPrompter::Shown> out;
@@ -67,8 +92,8 @@ TEST_F(NetworkFixture, AddCopiesIntoTheProjectAndSelectsTheDevice) {
     for (int c = 0; c < 6; ++c) EXPECT_EQ(f.ACG_ListDevice.text(2, c), row[c]);
     EXPECT_EQ(f.panel.name_of_station, "HEAD-A");
     EXPECT_EQ(f.panel.update_items, (std::vector<std::string>{"1", "2", "4", "8"}));
-    EXPECT_EQ(f.panel.update_index, 0);
-    EXPECT_EQ(f.panel.answer_label, "3");  // update time index 0 (1 ms), factor 3
+    EXPECT_EQ(f.panel.update_index, 1);  // 2 ms: 1 ms is below the device's minimum
+    EXPECT_EQ(f.panel.answer_label, "6");  // 2 ms, factor 3
     EXPECT_TRUE(p.shown.empty());
 }
 
@@ -86,7 +111,7 @@ TEST_F(NetworkFixture, ACopyThatDoesNotDecodeAddsNothing) {
     ProfinetNetworkForm f(t, p);
     f.FormShow(project.network_file(), project.path());
     zvtest::spit(catalog / zvtest::kTestGsdml, "<ISO15745Profile/>");
-    EXPECT_FALSE(f.add_device(catalog_model, "T_DAP_A", "Test Head A", "", project.path()));
+    EXPECT_FALSE(f.add_device(catalog_model, "T_DAP_A", "Test Head A", "", "DAP_A", project.path()));
     EXPECT_TRUE(f.List_PROFINET_Device.empty());
     EXPECT_TRUE(p.shown.empty());
 }
@@ -157,11 +182,69 @@ TEST_F(NetworkFixture, UpdateAndAnswerTimes) {
     EXPECT_EQ(back[0]->FAnswerTime, 238);
 }
 
+// A text defined for the empty TextId is no category and no subslot name.
+TEST_F(NetworkFixture, AnEmptyTextIdGivesNoText) {
+    const std::string file = "GSDML-V2.4-Zv-EmptyTextId-20260101.xml";
+    ProfinetCatalogForm& c = catalog_of(file);
+    EXPECT_EQ(c.tree.to_text().find("ERROR-NO-HELP-AVAILABLE"), std::string::npos) << c.tree.to_text();
+    ProfinetNetworkForm f(t, p);
+    f.FormShow(project.network_file(), project.path());
+    TPROFINET_Device* d = add_from_catalog(f, "Head E (" + file + ")");
+    ASSERT_TRUE(d);
+    EXPECT_EQ(d->FDeviceCategoryRef, "");
+    ASSERT_EQ(d->SlotList.size(), 1u);
+    ASSERT_EQ(d->SlotList[0].SubSlotList.size(), 3u);
+    for (const TPROFINET_Subslot& s : d->SlotList[0].SubSlotList) EXPECT_EQ(s.FSubSlotName, "") << s.FSubslotNum;
+    const std::string saved = network_to_string(f.List_PROFINET_Device);
+    EXPECT_NE(saved.find("DeviceCategoryRef=\"\""), std::string::npos);
+    EXPECT_EQ(saved.find("ERROR-NO-HELP-AVAILABLE"), std::string::npos);
+}
+
+// Two access points of one file show the same name: the catalog tells them
+// apart by their IDs, and the one clicked is the one added, saved and read back.
+TEST_F(NetworkFixture, AccessPointsSharingANameCanEachBeChosen) {
+    const std::string file = "GSDML-V2.4-Zv-SharedName-20260101.xml";
+    ProfinetCatalogForm& c = catalog_of(file);
+    EXPECT_EQ(c.tree.to_text(),
+              "I/O\n  Test Vendor\n    Shared name\n"
+              "      Motor head GP2 [DAP_GP2] (" + file + ")\n"
+              "      Motor head GP2 [DAP_GP2_V3] (" + file + ")\n"
+              "      Other head (" + file + ")\n");
+    struct Case {
+        std::string node, id, order_number, station;
+        size_t slots, head_subslots;
+    } cases[] = {
+        {"Motor head GP2 [DAP_GP2_V3] (" + file + ")", "DAP_GP2_V3", "ORD-GP2-V3", "GP2-V3", 3, 3},
+        {"Motor head GP2 [DAP_GP2] (" + file + ")", "DAP_GP2", "ORD-GP2", "GP2", 2, 2},
+    };
+    ProfinetNetworkForm f(t, p);
+    f.FormShow(project.network_file(), project.path());
+    for (const Case& k : cases) {
+        TPROFINET_Device* d = add_from_catalog(f, k.node);
+        ASSERT_TRUE(d) << k.node;
+        EXPECT_EQ(c.Selected_Device_AP_ID, k.id);
+        EXPECT_EQ(d->SlotList.size(), k.slots) << k.id;
+        EXPECT_EQ(d->SlotList[0].Selected_Module->FID, k.id);
+        EXPECT_EQ(d->SlotList[0].Selected_Module->FOrderNumber, k.order_number);
+        EXPECT_EQ(d->SlotList[0].SubSlotList.size(), k.head_subslots) << k.id;
+        EXPECT_EQ(d->FNameOfStation, k.station);
+    }
+    ASSERT_TRUE(f.Btn_OK(project.network_file()));
+    DeviceList back;
+    Load_PROFINET_Network_Project(project.network_file(), project.path(), back);
+    ASSERT_EQ(back.size(), 2u);
+    for (size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(back[i]->SlotList[0].Selected_Module->FID, cases[i].id);
+        EXPECT_EQ(back[i]->SlotList.size(), cases[i].slots);
+    }
+    EXPECT_EQ(network_to_string(back), zvtest::slurp(project.network_file()));
+}
+
 TEST_F(NetworkFixture, DeleteSelectsWhatIsLeft) {
     ProfinetNetworkForm f(t, p);
     f.FormShow(project.network_file(), project.path());
     ASSERT_TRUE(add(f));
-    ASSERT_TRUE(f.add_device(catalog_model, "T_DAP_B", "Test Head B", "", project.path()));
+    ASSERT_TRUE(f.add_device(catalog_model, "T_DAP_B", "Test Head B", "", "DAP_B", project.path()));
     f.select_row(2);
     f.delete_device();
     ASSERT_EQ(f.List_PROFINET_Device.size(), 1u);
@@ -198,7 +281,7 @@ TEST_F(NetworkFixture, AHalfReadFileIsReportedAndNotSilentlyReplaced) {
     two.push_back(project.device());
     std::string s = network_to_string(two);
     const size_t second = s.find("<Device", s.find("<Device") + 1);
-    s.replace(s.find("UpdateTime=\"0\"", second), 14, "UpdateTime=\"?\"");
+    s.replace(s.find("UpdateTime=\"1\"", second), 14, "UpdateTime=\"?\"");
     zvtest::spit(project.network_file(), s);
 
     ProfinetNetworkForm f(t, p);

@@ -113,7 +113,7 @@ TEST(NetworkFile, ExactBytes) {
         "<Device GSDML_FileName=\"GSDML-V2.4-Zv-Test-20260101.xml\" NameOfStation=\"HEAD-B\" DeviceName=\"Test Head B\""
         " DeviceNameID=\"T_DAP_B\" DeviceCategoryRef=\"\" IPAddress=\"10.0.0.2\" NewSessionSPI=\"1\""
         " ResetDataOnFail=\"0\" UpdateTime=\"0\" SendClock=\"32\" ReductionRadio=\"2\" AnswerTime=\"0\""
-        " ObjectUUID_LocalIndex=\"0\"><Slots>"
+        " ObjectUUID_LocalIndex=\"0\" DeviceAccessPointID=\"DAP_B\"><Slots>"
         "<Slot Module_ID=\"DAP_B\" ModuleIdentNumber=\"512\" SlotNumber=\"0\"><Subslots>"
         "<Subslot SubslotNumber=\"32768\" Submodule_ID=\"IF_B\" Submodule_IdentNumber=\"32768\" Submodule_LenIN=\"0\""
         " Submodule_LenOUT=\"0\" API=\"0\" ParameterizationDisallowed=\"false\" StartAddIn=\"0\" QuantityIn=\"0\""
@@ -147,9 +147,9 @@ TEST(NetworkFile, UnsignedNumbersAndTheAccessPointIndex) {
     l.push_back(p.device("T_DAP_X", "Unknown", ""));
     const std::string s = network_to_string(l);
     EXPECT_NE(s.find("<Slot Module_ID=\"DAP_A\" ModuleIdentNumber=\"2147483904\" SlotNumber=\"0\">"), std::string::npos);
-    EXPECT_NE(s.find("ObjectUUID_LocalIndex=\"7\"><Slots>"), std::string::npos);
-    // An access point the copy lacks: index 1 and no Slots element.
-    EXPECT_NE(s.find("ObjectUUID_LocalIndex=\"1\"/>"), std::string::npos);
+    EXPECT_NE(s.find("ObjectUUID_LocalIndex=\"7\" DeviceAccessPointID=\"DAP_A\"><Slots>"), std::string::npos);
+    // An access point the copy lacks: index 1, no ID and no Slots element.
+    EXPECT_NE(s.find("ObjectUUID_LocalIndex=\"1\" DeviceAccessPointID=\"\"/>"), std::string::npos);
     EXPECT_NE(s.find("ParameterizationDisallowed=\"true\""), std::string::npos);
 }
 

@@ -55,7 +55,8 @@ TEST(ProfinetDialogs, NetworkDialogShowsTheFileAndChecksTheFields) {
     EXPECT_EQ(d.E_Dev_DevProp_NameStation->text().toStdString(), "HEAD-A");
     EXPECT_EQ(d.CB_Dev_CycTime_Update->count(), 4);
     EXPECT_EQ(d.CB_Dev_CycTime_Answer->count(), 253);
-    EXPECT_EQ(d.L_Dev_CycTime_Answer_Real->text().toStdString(), "3");
+    EXPECT_EQ(d.CB_Dev_CycTime_Update->currentIndex(), 1);  // 2 ms, the device's minimum
+    EXPECT_EQ(d.L_Dev_CycTime_Answer_Real->text().toStdString(), "6");
 
     d.E_Dev_DevProp_IPAddress->setText("10.0.0");
     leave(d.E_Dev_DevProp_IPAddress);

@@ -73,6 +73,7 @@ json device_json(const TPROFINET_Device& d) {
             {"device_name", d.FDeviceName},
             {"device_name_id", d.FDeviceNameID},
             {"category", d.FDeviceCategoryRef},
+            {"access_point_id", d.access_point() ? d.access_point()->FID : d.FDeviceAccessPointID},
             {"name_of_station", d.FNameOfStation},
             {"ip_address", d.FIPAddress},
             {"new_session_spi", d.FNewSessionSPI},
@@ -122,6 +123,27 @@ int resave(const Args& a) {
     return 0;
 }
 
+// --dap: the access point's ID, or its name TextId when no other access point
+// shares it; without it the first access point.
+const TDeviceAccessPointItem* pick_access_point(const std::vector<TDeviceAccessPointItem>& aps, const std::string& dap,
+                                                const fs::path& source) {
+    if (aps.empty()) throw Error(source.string() + " has no device access point");
+    if (dap.empty()) return &aps.front();
+    for (const TDeviceAccessPointItem& d : aps)
+        if (d.FID == dap) return &d;
+    std::vector<const TDeviceAccessPointItem*> named;
+    for (const TDeviceAccessPointItem& d : aps)
+        if (d.ModuleInfo.FName == dap) named.push_back(&d);
+    if (named.size() == 1) return named.front();
+    std::string ids;
+    for (const TDeviceAccessPointItem* d : named) ids += (ids.empty() ? "" : ", ") + d->FID;
+    if (!named.empty())
+        throw Error("The access points " + ids + " all have the name TextId " + dap + ": give --dap one of these IDs");
+    for (const TDeviceAccessPointItem& d : aps)
+        ids += (ids.empty() ? "" : ", ") + d.FID + " (name TextId " + d.ModuleInfo.FName + ")";
+    throw Error("No device access point has the ID or name TextId " + dap + " (the file has: " + ids + ")");
+}
+
 int add(const Args& a) {
     AppContext app;
     strings_of(app, a);
@@ -138,23 +160,10 @@ int add(const Args& a) {
         throw Error(source.string() + " cannot be decoded" +
                     (model.Decode_Failure.empty() ? std::string() : ": " + model.Decode_Failure));
     const auto& aps = model.ProfileBody.ApplicationProcess.DeviceAccessPointList->DevAccPointItemList;
-    const TDeviceAccessPointItem* ap = nullptr;
-    const std::string dap = a.value("--dap").value_or("");
-    for (const TDeviceAccessPointItem& d : aps)
-        if (dap.empty() || d.ModuleInfo.FName == dap) {
-            ap = &d;
-            break;
-        }
-    if (!ap) {
-        std::string known;
-        for (const TDeviceAccessPointItem& d : aps) known += (known.empty() ? "" : ", ") + d.ModuleInfo.FName;
-        throw Error(dap.empty() ? source.string() + " has no device access point"
-                                : "No device access point with the name TextId " + dap + " (the file has: " +
-                                      known + ")");
-    }
+    const TDeviceAccessPointItem* ap = pick_access_point(aps, a.value("--dap").value_or(""), source);
     const std::string name = model.GetString_ExternalTextList(ap->ModuleInfo.FName);
     const std::string category = model.GetString_ExternalTextList(ap->ModuleInfo.FCategoryRef);
-    if (!form.add_device(model, ap->ModuleInfo.FName, name, category, project))
+    if (!form.add_device(model, ap->ModuleInfo.FName, name, category, ap->FID, project))
         throw Error("The copy of " + model.FGSDML_FileName + " in the project cannot be decoded");
     if (auto n = a.value("--name-of-station"))
         if (!form.name_of_station_left(*n)) return 1;
@@ -511,11 +520,12 @@ const bool registered =
                  "its data type or allowed values (empty when it fits). Exit 1 when the file cannot be\n"
                  "read completely.",
                  {}, {}, 1, 1, show}) &&
-    add_command({"network add", "PROJECT_DIR GSDML_FILE [--dap NAME_TEXT_ID] [--name-of-station N] [--ip A.B.C.D]",
+    add_command({"network add", "PROJECT_DIR GSDML_FILE [--dap ID] [--name-of-station N] [--ip A.B.C.D]",
                  "Add a device from a GSDML file as \"Add From Catalog\" and OK do, and save the network.",
-                 "The file is copied into PROJECT_DIR/GSDML. --dap picks the access point by its name\n"
-                 "TextId (default: the first one). At most 10 devices; the name of station has at most\n"
-                 "31 characters. --workspace DIR takes the messages in that workspace's language.",
+                 "The file is copied into PROJECT_DIR/GSDML. --dap picks the access point by its ID, or\n"
+                 "by its name TextId when no other access point of the file has that name (default: the\n"
+                 "first one). At most 10 devices; the name of station has at most 31 characters.\n"
+                 "--workspace DIR takes the messages in that workspace's language.",
                  {"--dap", "--name-of-station", "--ip", "--workspace"}, {}, 2, 2, add}) &&
     add_command({"network resave", "PROJECT_DIR", "Load the project's PROFINET network and save it again unchanged.",
                  "Exit 1, writing nothing, when the file cannot be read completely.", {}, {}, 1, 1, resave}) &&

@@ -20,7 +20,7 @@ namespace zv::ui {
 // What the catalog dialog hands over after OK.
 struct CatalogChoice {
     const TGSDML* gsdml = nullptr;
-    std::string device_id, device_name, category;
+    std::string device_id, device_name, category, ap_id;
 };
 
 // The network dialog: the devices of the project's PROFINET network.

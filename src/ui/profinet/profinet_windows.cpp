@@ -21,7 +21,8 @@ void create_profinet_windows(GuiApp& app) {
         cat.setParent(app.main_window, cat.windowFlags());  // the catalog is not the network's to delete
         if (!ok || !cat.form().Selected_GSDML) return std::nullopt;
         const ProfinetCatalogForm& f = cat.form();
-        return CatalogChoice{f.Selected_GSDML, f.Selected_Device_ID, f.Selected_Device, f.Selected_CategoryRef};
+        return CatalogChoice{f.Selected_GSDML, f.Selected_Device_ID, f.Selected_Device, f.Selected_CategoryRef,
+                             f.Selected_Device_AP_ID};
     };
     app.main_window->actions[WizardAction::ShowNetwork] = [&app] {
         app.profinet_network->setParent(app.main_window, app.profinet_network->windowFlags());
