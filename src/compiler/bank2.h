@@ -110,6 +110,18 @@ int Build_PROFINET_Tables(ProfinetTables& t, uint32_t base, const ShellState& s)
 int Build_PROFINET_Tables(ProfinetTables& t, uint32_t base, std::string_view network_xml,
                           const std::filesystem::path& gsdml_folder, const std::string& file_name);
 
+// How the compiler reads a slot and a subslot of the network file: a slot is
+// plugged when its trimmed Module_ID is not empty; a subslot is active when it
+// has a non-blank Submodule_ID and ParameterizationDisallowed is not "true";
+// its data lengths are 0 when not integers.
+bool slot_plugged(const pugi::xml_node& slot);
+bool subslot_active(const pugi::xml_node& subslot);
+struct SubslotLengths {
+    int64_t in = 0, out = 0;
+    bool both_zero() const { return in == 0 && out == 0; }
+};
+SubslotLengths subslot_lengths(const pugi::xml_node& subslot);
+
 // Encodes one parameter (a Param element) into its record's bytes. Nothing is
 // ever written outside `Data`. `where` names the parameter in error messages.
 void Encode_Param_Value(const pugi::xml_node& param, std::string& Data, const std::string& where);

@@ -26,6 +26,19 @@ namespace fs = std::filesystem;
 
 // ---------------------------------------------------------------- reading the network file
 
+bool slot_plugged(const pugi::xml_node& slot) { return !trim(slot.attribute("Module_ID").value()).empty(); }
+
+bool subslot_active(const pugi::xml_node& subslot) {
+    pugi::xml_attribute id = subslot.attribute("Submodule_ID");
+    return id && !trim(id.value()).empty() &&
+           std::string_view(subslot.attribute("ParameterizationDisallowed").value()) != "true";
+}
+
+SubslotLengths subslot_lengths(const pugi::xml_node& subslot) {
+    return {network_int32(subslot.attribute("Submodule_LenIN").value()).value_or(0),
+            network_int32(subslot.attribute("Submodule_LenOUT").value()).value_or(0)};
+}
+
 namespace {
 
 using Node = pugi::xml_node;
@@ -40,22 +53,10 @@ std::vector<Node> elements(Node parent) {
 
 std::string_view attr(Node n, const char* name) { return n.attribute(name).value(); }
 
-bool is_plugged(Node slot) { return !trim(attr(slot, "Module_ID")).empty(); }
-
-bool is_active(Node subslot) {
-    pugi::xml_attribute id = subslot.attribute("Submodule_ID");
-    return id && !trim(id.value()).empty() && attr(subslot, "ParameterizationDisallowed") != "true";
-}
-
-struct Lengths {
-    int64_t in = 0, out = 0;
-    bool both_zero() const { return in == 0 && out == 0; }
-};
-
-Lengths lengths_of(Node subslot) {
-    return {network_int32(attr(subslot, "Submodule_LenIN")).value_or(0),
-            network_int32(attr(subslot, "Submodule_LenOUT")).value_or(0)};
-}
+bool is_plugged(Node slot) { return slot_plugged(slot); }
+bool is_active(Node subslot) { return subslot_active(subslot); }
+using Lengths = SubslotLengths;
+Lengths lengths_of(Node subslot) { return subslot_lengths(subslot); }
 
 // The API of a subslot; 0 when absent or not a number.
 uint32_t api_of(Node subslot) { return network_uint32(trim(attr(subslot, "API"))).value_or(0); }

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -65,6 +66,12 @@ struct EtherCATTables {
     std::array<uint32_t, kEtherCATGroups> Slave_To_Master_Group_Address{};
     std::array<uint32_t, kEtherCATGroups> Master_To_Slave_Group_Address{};
 };
+
+// An initial value as the compiler reads it: an integer in decimal, or
+// hexadecimal after "$" or "0x" (up to 64 bits); a Float32 in decimal within the
+// float range. Nothing when the text is not one; the compiler then sends 0.
+std::optional<long long> init_integer_value(std::string_view s);
+std::optional<float> init_float_value(std::string_view s);
 
 // Header zero, every entry empty (group index -1), no groups.
 void Reset_EtherCAT(EtherCATTables& t);

@@ -1,5 +1,8 @@
 // Filling the EtherCAT tables from the project's two EtherCAT files.
 #include <charconv>
+#include <cmath>
+#include <limits>
+#include <optional>
 #include <cstring>
 #include <filesystem>
 
@@ -9,6 +12,42 @@
 #include "text/text_util.h"
 
 namespace zv {
+
+// The integer of an initial value: decimal, or hexadecimal after "$" or "0x";
+// 0 when the text is not one. Hexadecimal takes up to 64 bits.
+std::optional<long long> init_integer_value(std::string_view s) {
+    bool neg = false;
+    if (!s.empty() && (s[0] == '+' || s[0] == '-')) {
+        neg = s[0] == '-';
+        s.remove_prefix(1);
+    }
+    int base = 10;
+    if (s.size() > 1 && s[0] == '$') {
+        base = 16;
+        s.remove_prefix(1);
+    } else if (s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) {
+        base = 16;
+        s.remove_prefix(2);
+    }
+    if (s.empty() || s[0] == '+' || s[0] == '-') return std::nullopt;
+    unsigned long long v = 0;
+    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v, base);
+    if (ec != std::errc() || p != s.data() + s.size()) return std::nullopt;
+    if (base == 10 && v > static_cast<unsigned long long>(INT64_MAX) + (neg ? 1 : 0)) return std::nullopt;
+    const long long r = static_cast<long long>(v);
+    return neg ? static_cast<long long>(0 - static_cast<unsigned long long>(r)) : r;
+}
+
+std::optional<float> init_float_value(std::string_view s) {
+    s = trim(s);
+    double v = 0;
+    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+    if (s.empty() || ec != std::errc() || p != s.data() + s.size()) return std::nullopt;
+    // Converting a double beyond the float range is undefined; such a value is no Float32.
+    if (!(std::fabs(v) <= static_cast<double>(std::numeric_limits<float>::max()))) return std::nullopt;
+    return static_cast<float>(v);
+}
+
 namespace {
 
 // Cumulative group counts of one direction, in the order of its named groups.
@@ -30,38 +69,9 @@ TypeInfo EtherCAT_Type_Code(const std::string& type) {
     return {0, 0};
 }
 
-// The integer of an initial value: decimal, or hexadecimal after "$" or "0x";
-// 0 when the text is not one. Hexadecimal takes up to 64 bits.
-long long init_integer(std::string_view s) {
-    bool neg = false;
-    if (!s.empty() && (s[0] == '+' || s[0] == '-')) {
-        neg = s[0] == '-';
-        s.remove_prefix(1);
-    }
-    int base = 10;
-    if (s.size() > 1 && s[0] == '$') {
-        base = 16;
-        s.remove_prefix(1);
-    } else if (s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) {
-        base = 16;
-        s.remove_prefix(2);
-    }
-    if (s.empty() || s[0] == '+' || s[0] == '-') return 0;
-    unsigned long long v = 0;
-    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v, base);
-    if (ec != std::errc() || p != s.data() + s.size()) return 0;
-    if (base == 10 && v > static_cast<unsigned long long>(INT64_MAX) + (neg ? 1 : 0)) return 0;
-    const long long r = static_cast<long long>(v);
-    return neg ? static_cast<long long>(0 - static_cast<unsigned long long>(r)) : r;
-}
+long long init_integer(std::string_view s) { return init_integer_value(s).value_or(0); }
 
-float init_float(std::string_view s) {
-    s = trim(s);
-    double v = 0;
-    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-    if (s.empty() || ec != std::errc() || p != s.data() + s.size()) return 0.0f;
-    return static_cast<float>(v);
-}
+float init_float(std::string_view s) { return init_float_value(s).value_or(0.0f); }
 
 std::string little_endian(unsigned long long v, int n) {
     std::string b;

@@ -131,7 +131,10 @@ void EtherCATSlaveForm::FormShow(const std::filesystem::path& slave_file, const 
     if (std::filesystem::exists(group_file)) groups = read_group_file(group_file);
     VariableLists vars;
     if (std::filesystem::exists(slave_file)) vars = read_variables_file(slave_file);
+    load(vars, groups);
+}
 
+void EtherCATSlaveForm::load(const VariableLists& vars, const GroupLists& groups) {
     for (Grid* g : {&ASG_SlaveMaster, &ASG_MasterSlave}) {
         g->number_rows();
         for (int r = 1; r < kRows; ++r)

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "ethercat/ethercat_files.h"
 #include "text/grid.h"
 #include "text/prompter.h"
 #include "text/string_table.h"
@@ -51,6 +52,8 @@ public:
     // Empties both tables (every row enabled), reads the groups and the variables
     // when their files exist, computes groups and positions, clears the flags.
     void FormShow(const std::filesystem::path& slave_file, const std::filesystem::path& group_file);
+    // The same from lists already read.
+    void load(const VariableLists& vars, const GroupLists& groups);
     bool Controllo_dati();
     void save(const std::filesystem::path& file) const;
     bool Btn_OK(const std::filesystem::path& file);

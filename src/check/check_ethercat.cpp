@@ -1,0 +1,228 @@
+// The EtherCAT side: the two files read as the compiler reads them, with the
+// computed columns compared against what the variables dialog computes.
+#include <map>
+
+#include "check/check_internal.h"
+#include "compiler/bank3.h"
+#include "ethercat/ethercat_files.h"
+#include "ethercat/slave_form.h"
+#include "text/encoding.h"
+#include "text/error.h"
+#include "text/file_io.h"
+#include "text/text_util.h"
+
+namespace zv::check {
+namespace {
+
+const char* const kVariablesFile = "EtherCAT_Slave.xml";
+const char* const kGroupsFile = "EtherCAT_Slave_Group.xml";
+
+// Silent stand-ins: the form only computes here, it never asks anything.
+struct QuietPrompter : Prompter {
+    void error(const std::string&) override {}
+    void warning(const std::string&) override {}
+    void information(const std::string&) override {}
+    bool confirm(const std::string&) override { return false; }
+};
+
+bool is_identifier(const std::string& s) {
+    if (s.empty() || (s[0] >= '0' && s[0] <= '9')) return false;
+    for (char c : s)
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_')) return false;
+    return true;
+}
+
+bool is_hex_text(std::string_view s) {
+    s = trim(s);
+    if (!s.empty() && (s[0] == '+' || s[0] == '-')) s.remove_prefix(1);
+    return (!s.empty() && s[0] == '$') || (s.size() > 1 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X'));
+}
+
+struct IntRange {
+    int bits;
+    bool is_signed;
+};
+
+std::optional<IntRange> int_range(const std::string& type) {
+    if (type == "Int8") return IntRange{8, true};
+    if (type == "UInt8") return IntRange{8, false};
+    if (type == "Int16") return IntRange{16, true};
+    if (type == "UInt16") return IntRange{16, false};
+    if (type == "Int32") return IntRange{32, true};
+    if (type == "UInt32") return IntRange{32, false};
+    return std::nullopt;
+}
+
+// Why an initial value does not convert to its type or does not fit it, with
+// what the device would get; empty when it fits.
+std::string init_problem(const std::string& type, long long length, const std::string& text) {
+    if (type == "Bool") {
+        const auto v = init_integer_value(text);
+        if (!v) return "\"" + text + "\" is not a number; the device gets 0.";
+        if (*v != 0 && *v != 1) return "a Bool takes 0 or 1; the device gets " + std::to_string(*v & 1) + ".";
+        return "";
+    }
+    if (auto r = int_range(type)) {
+        const auto v = init_integer_value(text);
+        if (!v) return "\"" + text + "\" is not a number; the device gets 0.";
+        const long long span = 1LL << r->bits;
+        const long long lo = r->is_signed && !is_hex_text(text) ? -(span / 2) : 0;
+        const long long hi = r->is_signed && !is_hex_text(text) ? span / 2 - 1 : span - 1;
+        if (*v < lo || *v > hi) {
+            const unsigned long long bits = static_cast<unsigned long long>(*v) & static_cast<unsigned long long>(span - 1);
+            long long sent = static_cast<long long>(bits);
+            if (r->is_signed && sent >= span / 2) sent -= span;
+            return std::to_string(*v) + " does not fit " + type + " (" + std::to_string(lo) + " to " +
+                   std::to_string(hi) + "); the device gets " + std::to_string(sent) + ".";
+        }
+        return "";
+    }
+    if (type == "Float32") {
+        if (!init_float_value(text)) return "\"" + text + "\" is not a Float32 number; the device gets 0.";
+        return "";
+    }
+    if (type == "String") {
+        const size_t n = utf8_to_utf16(text).size();
+        if (static_cast<long long>(n) > length)
+            return "the text has " + std::to_string(n) + " characters, more than its Length " +
+                   std::to_string(length) + "; the device gets the first " + std::to_string(length) + ".";
+        return "";
+    }
+    if (type == "Array") {
+        const size_t n = utf8_to_utf16(text).size();
+        if (!CheckArraySting(text) || n % 2 != 0)
+            return "an Array takes pairs of hexadecimal digits (such as 0A0B).";
+        if (static_cast<long long>(n / 2) > length)
+            return "the value has " + std::to_string(n / 2) + " bytes, more than its Length " + std::to_string(length) +
+                   ".";
+    }
+    return "";
+}
+
+void check_groups(const std::vector<GroupRow>& rows, const char* direction, Sink& out, long long& total) {
+    int named = 0;
+    total = 0;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const std::string name = rows[i].Group_Name.value_or("");
+        if (name.empty()) continue;
+        ++named;
+        const FindingPlace p = at_row(kGroupsFile, direction, static_cast<int>(i) + 1, "Num_Variables");
+        const auto n = parse_decimal(rows[i].Num_Variables.value_or(""));
+        if (!n || *n < 1 || *n > kMaxVariables)
+            out.error("ethercat-group-size", p,
+                      "The group " + name + " counts \"" + rows[i].Num_Variables.value_or("") +
+                          "\" variables; a group takes 1 to 256.");
+        total += n.value_or(0);
+    }
+    if (total > kMaxVariables)
+        out.error("ethercat-group-size", at_row(kGroupsFile, direction, {}),
+                  "The groups count " + std::to_string(total) + " variables together; at most 256 fit.");
+    if (named > kMaxGroups)
+        out.error("ethercat-group-count", at_row(kGroupsFile, direction, {}),
+                  std::to_string(named) + " named groups; the device keeps at most 16 per direction.");
+}
+
+void check_direction(const std::vector<VariableRow>& rows, const Grid& g, const VarColumns& k, bool slave_to_master,
+                     long long grouped, Sink& out) {
+    const char* direction = slave_to_master ? kSlaveToMaster : kMasterToSlave;
+    const int end = variable_list_end(g, k);
+    std::map<std::string, int> names;
+    long long enabled = 0;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const VariableRow& v = rows[i];
+        const int r = static_cast<int>(i) + 1;
+        auto at = [&](const char* element) {
+            return at_row(kVariablesFile, direction, r, element);
+        };
+        const std::string enable = v.Enable.value_or("");
+        if (enable != "Y" && enable != "N")
+            out.warning("ethercat-enable", at("Enable"),
+                        "Enable is \"" + enable +
+                            "\", neither Y nor N: the variables dialog shows the row enabled, the device leaves it out.");
+        if (!row_enabled(v)) continue;
+        const long long index = enabled++;
+        if (index == kMaxVariables)
+            out.error("ethercat-variable-count", at_row(kVariablesFile, direction, r),
+                      "More than 256 variables are enabled; the device takes the first 256.");
+        const std::string type = v.Type.value_or("");
+        const bool shown = r < end;
+        if (!shown && r < EtherCATSlaveForm::kRows && !trim(type).empty())
+            out.error("ethercat-row-hidden", at("Type"),
+                      "The row follows a row without a type: the variables dialog does not show it, but the device "
+                      "gets it.");
+        const TypeLength tl = type_length(type);
+        if (!tl.known) {
+            out.error("ethercat-type", at("Type"), "The type \"" + type + "\" is not one the device knows.");
+            continue;
+        }
+        const std::string length_text = v.Length.value_or("");
+        const auto length = parse_decimal(length_text);
+        if (tl.editable ? (!length || *length < 1 || *length > 255) : length_text != tl.length)
+            out.error("ethercat-length", at("Length"),
+                      "Length \"" + length_text + "\" is wrong for " + type +
+                          (tl.editable ? ", which takes 1 to 255." : ", which takes " + std::string(tl.length) + "."));
+        if (shown) {
+            const std::pair<const char*, int> computed[] = {{"Position", k.Position}, {"BitStart", k.StartBit}};
+            for (const auto& [element, col] : computed) {
+                const std::string file_text = element[0] == 'P' ? v.Position.value_or("") : v.BitStart.value_or("");
+                const std::string& want = g.text(r, col);
+                if (parse_decimal(file_text) != parse_decimal(want))
+                    out.error("ethercat-position", at(element),
+                              std::string(element) + " is \"" + file_text + "\"; the variables dialog computes " +
+                                  want + ". Open the dialog and confirm it with OK.");
+            }
+        }
+        const std::string name = v.Name.value_or("");
+        if (trim(name).empty()) {
+            out.error("ethercat-name-empty", at("Name"), "The variable has no name.");
+        } else {
+            if (auto [it, fresh] = names.emplace(name, r); !fresh)
+                out.warning("ethercat-name-duplicate", at("Name"),
+                            "Row " + std::to_string(it->second) + " has the same name " + name + ".");
+            if (!is_identifier(name))
+                out.warning("ethercat-name-identifier", at("Name"),
+                            "The name " + name +
+                                " is not usable in a PLC program: letters, digits and \"_\", not beginning with a digit.");
+        }
+        if (slave_to_master && !v.InitValue.value_or("").empty())
+            if (std::string why = init_problem(type, length.value_or(0), *v.InitValue); !why.empty())
+                out.error("ethercat-init-value", at("InitValue"), "Init value: " + why);
+        if (index >= grouped && index < kMaxVariables)
+            out.warning("ethercat-group-none", at("Name"), "The variable falls in no named group.");
+    }
+    if (enabled > kMaxVariables)
+        out.error("ethercat-variable-count", at_row(kVariablesFile, direction, {}),
+                  std::to_string(enabled) + " variables are enabled; at most 256 fit.");
+}
+
+}  // namespace
+
+void check_ethercat(const ShellState& s, Sink& out) {
+    VariableLists vars;
+    GroupLists groups;
+    try {
+        if (file_exists(s.File_EtherCAT_Group)) groups = read_group_file(s.File_EtherCAT_Group);
+    } catch (const Error& e) {
+        out.error("file-unreadable", at_file(kGroupsFile), e.what());
+        return;
+    }
+    try {
+        if (file_exists(s.File_EtherCAT_Slave)) vars = read_variables_file(s.File_EtherCAT_Slave);
+    } catch (const Error& e) {
+        out.error("file-unreadable", at_file(kVariablesFile), e.what());
+        return;
+    }
+    long long stom_grouped = 0, mtos_grouped = 0;
+    check_groups(groups.Slave_to_Master, kSlaveToMaster, out, stom_grouped);
+    check_groups(groups.Master_to_Slave, kMasterToSlave, out, mtos_grouped);
+
+    StringTable table;
+    QuietPrompter quiet;
+    CopyRowBuffer buffer;
+    EtherCATSlaveForm form(table, quiet, buffer);
+    form.load(vars, groups);
+    check_direction(vars.Slave_To_Master, form.ASG_SlaveMaster, kStoMColumns, true, stom_grouped, out);
+    check_direction(vars.Master_To_Slave, form.ASG_MasterSlave, kMtoSColumns, false, mtos_grouped, out);
+}
+
+}  // namespace zv::check

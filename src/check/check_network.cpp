@@ -1,0 +1,468 @@
+// The PROFINET side: the network file read as the compiler reads it, judged
+// against a device built from its GSDML copy as the network dialog builds it.
+#include <algorithm>
+#include <map>
+#include <system_error>
+
+#include <pugixml.hpp>
+
+#include "check/check_internal.h"
+#include "compiler/bank2.h"
+#include "gsdml/gsdml.h"
+#include "gsdml/param_value.h"
+#include "profinet/name_of_station.h"
+#include "profinet/network_file.h"
+#include "text/error.h"
+#include "text/file_io.h"
+#include "text/number_text.h"
+#include "text/text_util.h"
+#include "text/xml_util.h"
+
+namespace zv::check {
+namespace fs = std::filesystem;
+namespace {
+
+using Node = pugi::xml_node;
+
+// The largest cyclic frame of one direction that fits an Ethernet frame.
+constexpr int64_t kMaxFrameData = 1440;
+
+std::vector<Node> elements(Node parent) {
+    std::vector<Node> out;
+    for (Node c = parent.first_child(); c; c = c.next_sibling())
+        if (c.type() == pugi::node_element) out.push_back(c);
+    return out;
+}
+
+std::string attr(Node n, const char* name) { return n.attribute(name).value(); }
+
+// What the rules of one device share.
+struct DeviceCheck {
+    Sink& out;
+    FindingPlace place;  // file, device, name of station
+
+    FindingPlace at(std::optional<int> slot = {}, std::optional<int> subslot = {}, std::string parameter = {},
+                    std::string element = {}) const {
+        FindingPlace p = place;
+        p.slot = slot;
+        p.subslot = subslot;
+        p.parameter = std::move(parameter);
+        p.element = std::move(element);
+        return p;
+    }
+};
+
+// The whole network's names and addresses, for the rules across devices.
+struct Seen {
+    std::vector<std::pair<std::string, int>> names;
+    std::vector<std::pair<uint32_t, int>> addresses;
+};
+
+void check_name(DeviceCheck& c, Node dev, const Converter& conv, Seen& seen, int index) {
+    const std::string name = attr(dev, "NameOfStation");
+    const std::string trimmed(trim(name));
+    if (trimmed.empty()) {
+        c.out.error("name-of-station-empty", c.at({}, {}, {}, "NameOfStation"),
+                    "The device has no name of station; the converter cannot find it on the network.");
+        return;
+    }
+    if (auto problem = name_of_station_problem(name, kDeviceNameOfStationMax))
+        c.out.error("name-of-station-syntax", c.at({}, {}, {}, "NameOfStation"),
+                    "Name of station \"" + name + "\": " + *problem);
+    for (const auto& [other, i] : seen.names)
+        if (iequals_ascii(other, trimmed)) {
+            c.out.error("name-of-station-duplicate", c.at({}, {}, {}, "NameOfStation"),
+                        "Device " + std::to_string(i) + " has the same name of station \"" + trimmed + "\".");
+            break;
+        }
+    seen.names.emplace_back(trimmed, index);
+    if (!conv.name_of_station.empty() && iequals_ascii(trim(conv.name_of_station), trimmed))
+        c.out.error("name-of-station-converter", c.at({}, {}, {}, "NameOfStation"),
+                    "The name of station \"" + trimmed + "\" is the converter's own (PROFINET_Master_NAME_STA).");
+}
+
+void check_address(DeviceCheck& c, Node dev, const Converter& conv, Seen& seen, int index) {
+    const std::string text(trim(attr(dev, "IPAddress")));
+    const FindingPlace p = c.at({}, {}, {}, "IPAddress");
+    if (text.empty()) {
+        c.out.error("ip-address-missing", p, "The device has no IP address; it would be addressed as 0.0.0.0.");
+        return;
+    }
+    std::array<uint8_t, 4> b{};
+    if (!Check_IP_Address(text) || IP_Address_To_Bytes(text, b)) {
+        c.out.error("ip-address-invalid", p, "\"" + text + "\" is not an IP address (such as 192.168.1.112).");
+        return;
+    }
+    const uint32_t ip = as_u32(b);
+    for (const auto& [other, i] : seen.addresses)
+        if (other == ip) {
+            c.out.error("ip-address-duplicate", p,
+                        "Device " + std::to_string(i) + " has the same IP address " + dotted(b) + ".");
+            break;
+        }
+    seen.addresses.emplace_back(ip, index);
+    if (conv.dhcp) return;  // the converter's own address is not known here
+    if (ip == as_u32(conv.ip)) {
+        c.out.error("ip-address-converter", p, dotted(b) + " is the converter's own address.");
+        return;
+    }
+    if (conv.gateway_on && ip == as_u32(conv.gateway)) {
+        c.out.error("ip-address-gateway", p, dotted(b) + " is the converter's gateway.");
+        return;
+    }
+    if (!conv.mask_usable) return;
+    const uint32_t mask = as_u32(conv.mask);
+    if ((ip & mask) != (as_u32(conv.ip) & mask)) {
+        c.out.error("ip-address-subnet", p,
+                    dotted(b) + " is outside the converter's subnet " + dotted(conv.ip) + " / " + dotted(conv.mask) +
+                        ".");
+        return;
+    }
+    const uint32_t host = ip & ~mask;
+    if (~mask > 1 && (host == 0 || host == ~mask))
+        c.out.error("ip-address-reserved", p,
+                    dotted(b) + " is the " + (host == 0 ? "network" : "broadcast") + " address of the subnet.");
+}
+
+std::optional<int32_t> timing_value(DeviceCheck& c, Node dev, const char* name) {
+    pugi::xml_attribute a = dev.attribute(name);
+    auto v = a ? parse_decimal(trim(a.value())) : std::nullopt;
+    if (v && *v >= INT32_MIN && *v <= INT32_MAX) return static_cast<int32_t>(*v);
+    c.out.error("timing-attribute", c.at({}, {}, {}, name),
+                std::string("The attribute ") + name + (a ? " \"" + std::string(a.value()) + "\" is not an integer."
+                                                          : " is missing."));
+    return std::nullopt;
+}
+
+void check_timing(DeviceCheck& c, Node dev, TPROFINET_Device& d) {
+    auto u = timing_value(c, dev, "UpdateTime");
+    auto sc = timing_value(c, dev, "SendClock");
+    auto rr = timing_value(c, dev, "ReductionRadio");
+    auto a = timing_value(c, dev, "AnswerTime");
+    if (!u || !sc || !rr || !a) return;
+    const auto& S = d.Values_SendClock;
+    const auto& R = d.Values_ReductionRadio;
+    const std::string ms = format_ms(update_time_ms(*sc, *rr)) + " ms";
+    if (std::find(S.begin(), S.end(), *sc) == S.end())
+        c.out.error("send-clock", c.at({}, {}, {}, "SendClock"),
+                    "The send clock " + std::to_string(*sc) + " is not one the device's interface allows.");
+    if (std::find(R.begin(), R.end(), *rr) == R.end())
+        c.out.error("reduction-ratio", c.at({}, {}, {}, "ReductionRadio"),
+                    "The reduction ratio " + std::to_string(*rr) + " is not one the device's interface allows.");
+    if (R.empty() || *u < 0 || static_cast<size_t>(*u) / R.size() >= S.size()) {
+        c.out.error("update-time-index", c.at({}, {}, {}, "UpdateTime"),
+                    "The update time number " + std::to_string(*u) + " is not one of the device's " +
+                        std::to_string(d.UpdateTimeVal.size()) + " update times.");
+    } else {
+        const int32_t s = S[static_cast<size_t>(*u) / R.size()], r = R[static_cast<size_t>(*u) % R.size()];
+        if (s != *sc || r != *rr)
+            c.out.error("update-time-mismatch", c.at({}, {}, {}, "UpdateTime"),
+                        "The update time chosen is " + format_ms(update_time_ms(s, r)) + " ms, but SendClock " +
+                            std::to_string(*sc) + " and ReductionRadio " + std::to_string(*rr) + " send " + ms + ".");
+    }
+    if (static_cast<int64_t>(*sc) * *rr < d.FMinDevInterval)
+        c.out.error("update-time-minimum", c.at({}, {}, {}, "UpdateTime"),
+                    "The update time " + ms + " is below the device's minimum of " +
+                        format_ms(d.FMinDevInterval * 0.03125) + " ms.");
+    d.FUpdateTime = *u;
+    d.FSendClock = *sc;
+    d.FReductionRadio = *rr;
+    double answer = 0;
+    if (*a < 0 || *a >= kAnswerFactors || !d.CheckAnswerTime(*a, answer))
+        c.out.error("answer-time", c.at({}, {}, {}, "AnswerTime"),
+                    *a < 0 || *a >= kAnswerFactors
+                        ? "The answer factor number " + std::to_string(*a) + " is not one of 0 to " +
+                              std::to_string(kAnswerFactors - 1) + "."
+                        : "The answer time " + format_ms(answer) + " ms is above 1920 ms.");
+}
+
+// The modules each slot of the access point must hold: its own slot and the
+// FixedInSlots of its module references.
+std::map<int32_t, std::string> fixed_modules(const TPROFINET_Device& d, const TDeviceAccessPointItem& ap) {
+    std::map<int32_t, std::string> fixed;
+    if (!d.SlotList.empty() && d.SlotList.front().Selected_Module)
+        fixed[d.SlotList.front().FSlotNum] = d.SlotList.front().Selected_Module->FID;
+    if (ap.UseableModules)
+        for (const TModulesItemRef& r : ap.UseableModules->ModuleItemRefList)
+            for (int32_t n : parse_slot_list(r.FFixedInSlots)) fixed[n] = r.FModuleItemTarget;
+    return fixed;
+}
+
+template <class List>
+auto find_by_id(const List& list, const std::string& id) -> decltype(list.front().get()) {
+    for (const auto& e : list)
+        if (e->FID == id) return e.get();
+    return nullptr;
+}
+
+void check_params(DeviceCheck& c, Node sub, const TPROFINET_Submodule& sm, int32_t slot, int32_t subslot) {
+    const std::vector<Node> groups = elements(sub.child("Parameters"));
+    for (size_t g = 0; g < groups.size(); ++g) {
+        const std::vector<Node> params = elements(groups[g]);
+        const TParametersGroup* mg = g < sm.ParametersList.size() ? &sm.ParametersList[g] : nullptr;
+        for (size_t p = 0; p < params.size(); ++p) {
+            const std::string value = attr(params[p], "Value");
+            if (value.empty()) continue;  // the default is sent
+            const TParam* mp = mg && p < mg->Parameters_List.size() ? &mg->Parameters_List[p] : nullptr;
+            std::string name = attr(params[p], "Name");
+            if (name.empty() && mp) name = mp->FName;
+            if (name.empty()) name = std::to_string(g + 1) + "." + std::to_string(p + 1);
+            const FindingPlace place = c.at(slot, subslot, name);
+            if (mp && !mp->DiscreteList.empty()) {
+                const auto v = parse_decimal(trim(value));
+                const bool listed = v && std::any_of(mp->DiscreteList.begin(), mp->DiscreteList.end(),
+                                                     [&](const TDiscreteItem& i) { return i.FValue == *v; });
+                if (!listed) {
+                    std::string entries;
+                    for (const TDiscreteItem& i : mp->DiscreteList)
+                        entries += (entries.empty() ? "" : ", ") + std::to_string(i.FValue) + " " + i.FText;
+                    c.out.error("parameter-value-list", place,
+                                "The value \"" + value + "\" is not one of the list's entries (" + entries + ").");
+                }
+                continue;
+            }
+            const std::string data_type = attr(params[p], "DataType");
+            const ParamDescription desc{data_type, network_int32(attr(params[p], "BitLength")).value_or(0),
+                                        network_int32(attr(params[p], "Length")).value_or(0),
+                                        mp ? std::string_view(mp->FAllowedValues) : std::string_view()};
+            const std::string why = check_param_value(desc, value);
+            if (!why.empty()) c.out.error("parameter-value", place, "The value \"" + value + "\": " + why);
+        }
+    }
+}
+
+// Bytes of the two cyclic frames, with the status bytes, as the compiler's IO
+// communication relations lay them out.
+struct Frames {
+    int64_t in = 0, out = 0;
+};
+
+void add_frames(Frames& f, const SubslotLengths& l) {
+    f.in += (l.in > 0 || l.both_zero() ? l.in + 1 : 0) + (l.out > 0 ? 1 : 0);
+    f.out += l.out > 0 ? (l.in > 0 ? 1 : 0) + l.out + 1 : 1;
+}
+
+void check_subslots(DeviceCheck& c, Node slot_el, const TPROFINET_Module& m, int32_t slot) {
+    std::map<int32_t, Node> file_subslots;
+    for (Node se : elements(slot_el.child("Subslots"))) {
+        const auto num = network_int32(attr(se, "SubslotNumber"));
+        if (!num) {
+            c.out.error("subslot-number", c.at(slot, {}, {}, "SubslotNumber"),
+                        "The subslot number \"" + attr(se, "SubslotNumber") + "\" is not an integer.");
+            continue;
+        }
+        const TPROFINET_Subslot* ms = nullptr;
+        for (const TPROFINET_Subslot& s : m.SubslotsList)
+            if (s.FSubslotNum == *num) ms = &s;
+        if (!ms) {
+            c.out.error("subslot-unknown", c.at(slot, *num), "The module " + m.FName + " has no subslot " +
+                                                                  std::to_string(*num) + ".");
+            continue;
+        }
+        file_subslots.emplace(*num, se);
+        const std::string id(trim(attr(se, "Submodule_ID")));
+        const TPROFINET_Submodule* sm = id.empty() ? nullptr : find_by_id(ms->SubmodulesList, id);
+        if (!id.empty() && !sm) {
+            c.out.error("submodule-not-allowed", c.at(slot, *num, {}, "Submodule_ID"),
+                        "The submodule " + id + " is not allowed in subslot " + std::to_string(*num) + ".");
+            continue;
+        }
+        if (ms->FFixed && ms->Selected_SubModule && ms->Selected_SubModule->FID != id)
+            c.out.error("submodule-fixed", c.at(slot, *num, {}, "Submodule_ID"),
+                        "Subslot " + std::to_string(*num) + " must hold the submodule " +
+                            ms->Selected_SubModule->FName + ".");
+        else if (id.empty() && ms->Selected_SubModule)
+            c.out.warning("submodule-default-empty", c.at(slot, *num),
+                          "Subslot " + std::to_string(*num) + " is empty; by default it holds " +
+                              ms->Selected_SubModule->FName + ".");
+        if (!sm || !subslot_active(se)) continue;
+        const SubslotLengths l = subslot_lengths(se);
+        if (l.in != sm->FDataLenIn || l.out != sm->FDataLenOut)
+            c.out.error("submodule-data-length", c.at(slot, *num, {}, "Submodule_LenIN"),
+                        "The file gives " + std::to_string(l.in) + " input and " + std::to_string(l.out) +
+                            " output bytes; the submodule " + sm->FName + " has " + std::to_string(sm->FDataLenIn) +
+                            " and " + std::to_string(sm->FDataLenOut) + ".");
+        check_params(c, se, *sm, slot, *num);
+    }
+    for (const TPROFINET_Subslot& s : m.SubslotsList)
+        if (!file_subslots.count(s.FSubslotNum) && s.Selected_SubModule)
+            (s.FFixed ? c.out.error("submodule-fixed", c.at(slot, s.FSubslotNum),
+                                    "Subslot " + std::to_string(s.FSubslotNum) + " must hold the submodule " +
+                                        s.Selected_SubModule->FName + ".")
+                      : c.out.warning("submodule-default-empty", c.at(slot, s.FSubslotNum),
+                                      "Subslot " + std::to_string(s.FSubslotNum) + " is empty; by default it holds " +
+                                          s.Selected_SubModule->FName + "."));
+}
+
+void check_modules(DeviceCheck& c, Node dev, TPROFINET_Device& d, const TDeviceAccessPointItem& ap) {
+    const std::map<int32_t, std::string> fixed = fixed_modules(d, ap);
+    std::map<int32_t, Node> file_slots;
+    Frames frames;
+    for (Node se : elements(dev.child("Slots"))) {
+        const auto num = network_int32(attr(se, "SlotNumber"));
+        if (!num) {
+            c.out.error("slot-number", c.at({}, {}, {}, "SlotNumber"),
+                        "The slot number \"" + attr(se, "SlotNumber") + "\" is not an integer.");
+            continue;
+        }
+        TPROFINET_Slot* ms = d.find_slot(*num);
+        if (!ms) {
+            c.out.error("slot-unknown", c.at(*num), "The device has no slot " + std::to_string(*num) + ".");
+            continue;
+        }
+        if (!file_slots.emplace(*num, se).second) {
+            c.out.error("slot-duplicate", c.at(*num), "Slot " + std::to_string(*num) + " is listed twice.");
+            continue;
+        }
+        const std::string id(trim(attr(se, "Module_ID")));
+        const auto f = fixed.find(*num);
+        if (f != fixed.end() && f->second != id) {
+            const TPROFINET_Module* fm = find_by_id(d.ModulesList, f->second);
+            if (!fm && ms->Selected_Module && ms->Selected_Module->FID == f->second) fm = ms->Selected_Module.get();
+            c.out.error("module-fixed", c.at(*num, {}, {}, "Module_ID"),
+                        "Slot " + std::to_string(*num) + " must hold the module " + (fm ? fm->FName : f->second) + ".");
+        }
+        if (id.empty()) {
+            if (f == fixed.end() && ms->Selected_Module)
+                c.out.warning("module-default-empty", c.at(*num),
+                              "Slot " + std::to_string(*num) + " is empty; by default it holds " +
+                                  ms->Selected_Module->FName + ".");
+            continue;
+        }
+        const TPROFINET_Module* m = find_by_id(ms->ModulesList, id);
+        if (!m) {
+            if (f == fixed.end() || f->second == id)
+                c.out.error("module-not-allowed", c.at(*num, {}, {}, "Module_ID"),
+                            "The module " + id + " is not allowed in slot " + std::to_string(*num) + ".");
+            continue;
+        }
+        for (Node sub : elements(se.child("Subslots")))
+            if (subslot_active(sub)) add_frames(frames, subslot_lengths(sub));
+        check_subslots(c, se, *m, *num);
+    }
+    for (const TPROFINET_Slot& s : d.SlotList) {
+        if (file_slots.count(s.FSlotNum)) continue;
+        if (fixed.count(s.FSlotNum))
+            c.out.error("module-fixed", c.at(s.FSlotNum),
+                        "Slot " + std::to_string(s.FSlotNum) + " must hold the module " +
+                            (s.Selected_Module ? s.Selected_Module->FName : fixed.at(s.FSlotNum)) + ".");
+        else if (s.Selected_Module)
+            c.out.warning("module-default-empty", c.at(s.FSlotNum),
+                          "Slot " + std::to_string(s.FSlotNum) + " is empty; by default it holds " +
+                              s.Selected_Module->FName + ".");
+    }
+
+    const TIOConfigData& io = ap.IOConfigData;
+    if (io.FMaxInputLength && frames.in > io.FMaxInputLength)
+        c.out.error("input-length", c.at(),
+                    "The input data take " + std::to_string(frames.in) + " bytes with their status bytes; the device "
+                    "takes at most " + std::to_string(io.FMaxInputLength) + ".");
+    if (io.FMaxOutputLength && frames.out > io.FMaxOutputLength)
+        c.out.error("output-length", c.at(),
+                    "The output data take " + std::to_string(frames.out) + " bytes with their status bytes; the "
+                    "device takes at most " + std::to_string(io.FMaxOutputLength) + ".");
+    if (io.FMaxDataLength && frames.in + frames.out > io.FMaxDataLength)
+        c.out.error("data-length", c.at(),
+                    "Input and output data take " + std::to_string(frames.in + frames.out) +
+                        " bytes together; the device takes at most " + std::to_string(io.FMaxDataLength) + ".");
+    if (frames.in > kMaxFrameData || frames.out > kMaxFrameData)
+        c.out.error("frame-length", c.at(),
+                    "A cyclic frame takes " + std::to_string(std::max(frames.in, frames.out)) +
+                        " bytes; at most " + std::to_string(kMaxFrameData) + " fit one frame.");
+}
+
+// A catalog file of the same name whose bytes differ from the project's copy.
+bool differs_from_catalog(const ShellState& s, const std::string& name) {
+    if (s.Catalog_Path.empty()) return false;
+    std::error_code ec;
+    const fs::path catalog = s.Catalog_Path / name, copy = gsdml_copy_folder(s.Project_Path) / name;
+    if (!fs::is_regular_file(catalog, ec)) return false;
+    if (fs::file_size(catalog, ec) != fs::file_size(copy, ec)) return true;
+    try {
+        return read_file(catalog) != read_file(copy);
+    } catch (const Error&) {
+        return false;
+    }
+}
+
+}  // namespace
+
+void check_network(const ShellState& s, const Converter& conv, Sink& out) {
+    if (!file_exists(s.File_PROFINET_Network)) return;
+    const std::string file = kNetworkFileName;
+    pugi::xml_document doc;
+    try {
+        load_xml_file(doc, s.File_PROFINET_Network);
+    } catch (const Error& e) {
+        out.error("file-unreadable", at_file(file), e.what());
+        return;
+    }
+    Node net = doc.child("PROFINET_Master_Network").child("Network");
+    if (!net) {
+        out.error("file-unreadable", at_file(file), file + ": the element PROFINET_Master_Network/Network is missing.");
+        return;
+    }
+    const std::vector<Node> devices = elements(net);
+    if (devices.size() > kProfinetDevices)
+        out.error("device-count", at_file(file),
+                  "The network has " + std::to_string(devices.size()) + " devices; the converter controls at most " +
+                      std::to_string(kProfinetDevices) + ".");
+    if (conv.dhcp && !devices.empty())
+        out.warning("ip-subnet-skipped", at_file("ParGen.xml", "Eth_Conn_DHCP_Cable"),
+                    "The converter takes its address by DHCP, so the devices' addresses are not compared with its "
+                    "subnet.");
+    Seen seen;
+    for (size_t i = 0; i < devices.size(); ++i) {
+        const Node dev = devices[i];
+        const int index = static_cast<int>(i);
+        FindingPlace place = at_file(file);
+        place.device = index;
+        if (std::string n(trim(attr(dev, "NameOfStation"))); !n.empty()) place.name_of_station = n;
+        DeviceCheck c{out, place};
+        check_name(c, dev, conv, seen, index);
+        check_address(c, dev, conv, seen, index);
+
+        const std::string gsdml_name = attr(dev, "GSDML_FileName");
+        if (attr(dev, "DeviceName").empty()) {
+            c.out.error("device-name-missing", c.at({}, {}, {}, "DeviceName"),
+                        "The device names no access point (DeviceName); the compiler leaves it out of bank 2.");
+            continue;
+        }
+        auto g = std::make_unique<TGSDML>();
+        bool decoded = false;
+        try {
+            decoded = decode_project_copy(*g, s.Project_Path, gsdml_name);
+        } catch (const Error& e) {
+            c.out.error("gsdml-copy-invalid", c.at({}, {}, {}, "GSDML_FileName"), e.what());
+            continue;
+        }
+        if (!decoded) {
+            std::error_code ec;
+            const bool exists = is_plain_gsdml_name(gsdml_name) &&
+                                fs::is_regular_file(gsdml_copy_folder(s.Project_Path) / gsdml_name, ec);
+            c.out.error(exists ? "gsdml-copy-invalid" : "gsdml-copy-missing", c.at({}, {}, {}, "GSDML_FileName"),
+                        "The GSDML copy \"" + gsdml_name + "\" " +
+                            (exists ? "does not decode" : "is not in the project's GSDML folder") +
+                            "; the compiler leaves the device out of bank 2.");
+            continue;
+        }
+        if (differs_from_catalog(s, gsdml_name))
+            c.out.warning("gsdml-copy-stale", c.at({}, {}, {}, "GSDML_FileName"),
+                          "The catalog holds another " + gsdml_name +
+                              "; the project's copy is older or was changed. Add the device again to use the "
+                              "catalog's.");
+        std::unique_ptr<TPROFINET_Device> d =
+            new_network_device(std::move(g), attr(dev, "DeviceNameID"), attr(dev, "DeviceName"),
+                               attr(dev, "DeviceCategoryRef"));
+        const TDeviceAccessPointItem* ap = d->access_point();
+        if (!ap) {
+            c.out.error("access-point-missing", c.at({}, {}, {}, "DeviceName"),
+                        "The GSDML copy has no access point \"" + attr(dev, "DeviceName") + "\".");
+            continue;
+        }
+        check_timing(c, dev, *d);
+        check_modules(c, dev, *d, *ap);
+    }
+}
+
+}  // namespace zv::check

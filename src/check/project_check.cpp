@@ -1,0 +1,287 @@
+#include "check/project_check.h"
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+#include <system_error>
+
+#include <nlohmann/json.hpp>
+
+#include "check/check_internal.h"
+#include "compiler/bank1.h"
+#include "ethercat/ethercat_files.h"
+#include "params/par_gen.h"
+#include "profinet/name_of_station.h"
+#include "profinet/network_file.h"
+#include "text/encoding.h"
+#include "text/error.h"
+#include "text/file_io.h"
+#include "update/job_file.h"
+
+namespace zv {
+namespace fs = std::filesystem;
+
+int CheckReport::errors() const {
+    return static_cast<int>(std::count_if(findings.begin(), findings.end(),
+                                          [](const Finding& f) { return f.severity == Severity::Error; }));
+}
+
+int CheckReport::warnings() const { return static_cast<int>(findings.size()) - errors(); }
+
+namespace check {
+
+std::string dotted(const std::array<uint8_t, 4>& a) {
+    return std::to_string(a[0]) + "." + std::to_string(a[1]) + "." + std::to_string(a[2]) + "." + std::to_string(a[3]);
+}
+
+namespace {
+
+const char* const kParGen = "ParGen.xml";
+
+FindingPlace par_gen_place(const char* element) { return at_file(kParGen, element); }
+
+// Four octet elements as the compiler takes them: the low 8 bits of the
+// integer, the default when it is not one. Each value it would change is reported.
+std::array<uint8_t, 4> octets(const ParGenFile& f, const char* const names[4], const std::array<uint8_t, 4>& def,
+                              Sink& out) {
+    std::array<uint8_t, 4> o{};
+    for (int i = 0; i < 4; ++i) {
+        const std::optional<std::string> text = f.text(names[i]);
+        const std::optional<int32_t> v = f.int32(names[i]);
+        o[i] = static_cast<uint8_t>(v.value_or(def[i]) & 0xFF);
+        if (text && !v)
+            out.error("par-gen-value", par_gen_place(names[i]),
+                      std::string(names[i]) + " holds \"" + *text + "\", which is not a number; the device gets " +
+                          std::to_string(o[i]) + ".");
+        else if (v && (*v < 0 || *v > 255))
+            out.error("par-gen-value", par_gen_place(names[i]),
+                      std::string(names[i]) + " holds " + std::to_string(*v) + ", more than a byte; the device gets " +
+                          std::to_string(o[i]) + ".");
+    }
+    return o;
+}
+
+// A text the compiler refuses, or cuts, beyond `max` characters.
+void text_field(const ParGenFile& f, const char* element, const char* fallback, size_t max, bool cut, Sink& out) {
+    const std::string text = f.text(element).value_or(fallback);
+    const std::string bytes = to_code_unit_bytes(text);
+    if (bytes.size() <= max) return;
+    out.error("par-gen-value", par_gen_place(element),
+              std::string(element) + " has " + std::to_string(bytes.size()) + " characters; at most " +
+                  std::to_string(max) + " fit the device" +
+                  (cut ? ", which gets \"" + text.substr(0, max) + "\"." : ", so the project does not compile."));
+}
+
+bool contiguous(uint32_t mask) { return mask != 0 && ((~mask + 1) & ~mask) == 0; }
+
+std::string hex_bytes(const std::vector<uint8_t>& b) {
+    static const char* kHex = "0123456789ABCDEF";
+    std::string s;
+    for (uint8_t x : b) {
+        if (!s.empty()) s += ' ';
+        s += kHex[x >> 4];
+        s += kHex[x & 15];
+    }
+    return s;
+}
+
+}  // namespace
+
+void check_par_gen(const ShellState& s, Sink& out, Converter& conv) {
+    if (!file_exists(s.File_ParGen)) {
+        out.warning("par-gen-missing", at_file(kParGen),
+                    "The project has no parameter set: the device gets its built-in one (address 192.168.2.205, "
+                    "no name of station). Confirm Set Communication once.");
+        return;
+    }
+    std::optional<ParGenFile> file;
+    try {
+        file.emplace(s.File_ParGen);
+    } catch (const Error& e) {
+        out.error("file-unreadable", at_file(kParGen), e.what());
+        return;
+    }
+    const ParGenFile& f = *file;
+    conv.dhcp = f.flag("Eth_Conn_DHCP_Cable");
+    if (f.flag("Eth_Conn_Enable_DNS")) {
+        octets(f, kPrimaryDnsElements, {8, 8, 8, 8}, out);
+        octets(f, kSecondaryDnsElements, {8, 8, 4, 4}, out);
+    }
+    conv.ip = octets(f, kIpElements, {192, 168, 0, 10}, out);
+    conv.mask = octets(f, kSubnetMaskElements, {255, 255, 255, 0}, out);
+    conv.gateway_on = f.flag("PROFINET_Master_EN_GAT");
+    if (conv.gateway_on) conv.gateway = octets(f, kGatewayElements, {192, 168, 0, 1}, out);
+    conv.mask_usable = contiguous(as_u32(conv.mask));
+    if (!conv.mask_usable)
+        out.error("subnet-mask", par_gen_place("PROFINET_Master_SM1"),
+                  "The subnet mask " + dotted(conv.mask) +
+                      " is not a run of one bits followed by zero bits (such as 255.255.255.0).");
+
+    conv.name_of_station = f.text("PROFINET_Master_NAME_STA").value_or(kDefaultNameOfStation);
+    text_field(f, "PROFINET_Master_NAME_STA", kDefaultNameOfStation, 15, false, out);
+    if (auto problem = name_of_station_problem(conv.name_of_station))
+        out.error("converter-name-of-station", par_gen_place("PROFINET_Master_NAME_STA"),
+                  "The converter's name of station \"" + conv.name_of_station + "\": " + *problem);
+    text_field(f, "EtherCAT_Slave_Name", kDefaultNameOfStation, 15, false, out);
+    text_field(f, "Eth_Conn_Device_Name", "", 31, true, out);
+
+    if (auto t = f.text("EtherCAT_Slave_Revision_Number"); t && !f.uint32("EtherCAT_Slave_Revision_Number"))
+        out.error("par-gen-value", par_gen_place("EtherCAT_Slave_Revision_Number"),
+                  "EtherCAT_Slave_Revision_Number holds \"" + *t +
+                      "\", which is not a number from 0 to 4294967295; the device gets 0.");
+    if (auto t = f.text("EtherCAT_Slave_Node_Address")) {
+        const std::optional<int32_t> v = f.int32("EtherCAT_Slave_Node_Address");
+        if (!v || *v < 1 || *v > 192)
+            out.error("par-gen-value", par_gen_place("EtherCAT_Slave_Node_Address"),
+                      "EtherCAT_Slave_Node_Address holds \"" + *t + "\"; it must be 1 to 192, the device gets " +
+                          std::to_string(static_cast<uint16_t>(v.value_or(1))) + ".");
+    }
+    if (auto t = f.text("EtherCAT_Slave_Eeprom_Config")) {
+        const std::vector<uint8_t> b = eeprom_config_bytes(*t);
+        if (b.size() > 14)
+            out.error("par-gen-value", par_gen_place("EtherCAT_Slave_Eeprom_Config"),
+                      "EtherCAT_Slave_Eeprom_Config holds " + std::to_string(b.size()) +
+                          " bytes; at most 14 fit the device, so the project does not compile.");
+        else if (t->size() != 2 * b.size())
+            out.error("par-gen-value", par_gen_place("EtherCAT_Slave_Eeprom_Config"),
+                      "EtherCAT_Slave_Eeprom_Config \"" + *t +
+                          "\" is not pairs of hexadecimal digits; the device gets the bytes " +
+                          (b.empty() ? std::string("(none)") : hex_bytes(b)) + ".");
+    }
+}
+
+namespace {
+
+std::optional<fs::file_time_type> mtime(const fs::path& p) {
+    std::error_code ec;
+    if (!fs::is_regular_file(p, ec)) return std::nullopt;
+    auto t = fs::last_write_time(p, ec);
+    if (ec) return std::nullopt;
+    return t;
+}
+
+// The first bytes of a file, enough to tell an ESI file by its root element.
+std::string head_of(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::string s(4096, '\0');
+    in.read(s.data(), static_cast<std::streamsize>(s.size()));
+    s.resize(static_cast<size_t>(in.gcount()));
+    return s;
+}
+
+void check_freshness(const ShellState& s, Sink& out) {
+    const std::vector<fs::path> sources = {s.File_ParGen, s.File_PROFINET_Network, s.File_EtherCAT_Slave,
+                                           s.File_EtherCAT_Group};
+    // Bank files older than a file they are built from.
+    std::optional<fs::file_time_type> oldest_bank;
+    for (const char* b : {"bank1.bin", "bank2.bin", "bank3.bin"})
+        if (auto t = mtime(s.Project_Path / "bin" / b); t && (!oldest_bank || *t < *oldest_bank)) oldest_bank = t;
+    if (oldest_bank) {
+        std::vector<fs::path> newer;
+        for (const fs::path& p : sources)
+            if (auto t = mtime(p); t && *t > *oldest_bank) newer.push_back(p);
+        std::error_code ec;
+        for (fs::directory_iterator it(gsdml_copy_folder(s.Project_Path), ec), end; !ec && it != end; it.increment(ec))
+            if (auto t = mtime(it->path()); t && *t > *oldest_bank) newer.push_back(it->path());
+        for (const fs::path& p : newer)
+            out.warning("banks-stale", at_file(p.filename().string()),
+                        p.filename().string() + " changed after the bank files were compiled: compile again.");
+    }
+
+    // An ESI file in the project folder older than what it describes.
+    std::error_code ec;
+    for (fs::directory_iterator it(s.Project_Path, ec), end; !ec && it != end; it.increment(ec)) {
+        const fs::path p = it->path();
+        if (p.extension() != ".xml" && p.extension() != ".XML") continue;
+        if (std::find(sources.begin(), sources.end(), p) != sources.end()) continue;
+        auto esi_time = mtime(p);
+        if (!esi_time || head_of(p).find("<EtherCATInfo") == std::string::npos) continue;
+        for (const fs::path& src : {s.File_ParGen, s.File_EtherCAT_Slave, s.File_EtherCAT_Group})
+            if (auto t = mtime(src); t && *t > *esi_time)
+                out.warning("esi-stale", at_file(p.filename().string()),
+                            "The ESI file " + p.filename().string() + " is older than " + src.filename().string() +
+                                ": write it again with EtherCAT ESI File.");
+    }
+
+    if (!s.Master_Path.empty() && !mtime(s.Master_Path / kFirmwareFileName))
+        out.warning("firmware-missing", at_file(kFirmwareFileName),
+                    std::string("The firmware file ") + kFirmwareFileName +
+                        " that the update job names is missing from " + s.Master_Path.string() + ".");
+}
+
+}  // namespace
+}  // namespace check
+
+CheckReport check_project(const ShellState& s) {
+    CheckReport r;
+    check::Sink out(r);
+    check::Converter conv;
+    // Each part catches what its readers throw; this is the last guard, so a
+    // check never ends in a crash whatever the files hold.
+    auto guarded = [&](const char* file, auto&& part) {
+        try {
+            part();
+        } catch (const std::exception& e) {
+            out.error("file-unreadable", check::at_file(file), e.what());
+        }
+    };
+    guarded("ParGen.xml", [&] { check::check_par_gen(s, out, conv); });
+    guarded(kNetworkFileName, [&] { check::check_network(s, conv, out); });
+    guarded("EtherCAT_Slave.xml", [&] { check::check_ethercat(s, out); });
+    guarded("", [&] { check::check_freshness(s, out); });
+    return r;
+}
+
+std::string place_text(const FindingPlace& w) {
+    std::string t;
+    auto add = [&](const std::string& part) {
+        if (part.empty()) return;
+        if (!t.empty()) t += ", ";
+        t += part;
+    };
+    add(w.file);
+    if (w.device) add("device " + std::to_string(*w.device) + (w.name_of_station ? " (" + *w.name_of_station + ")" : ""));
+    if (w.slot) add("slot " + std::to_string(*w.slot));
+    if (w.subslot) add("subslot " + std::to_string(*w.subslot));
+    if (!w.parameter.empty()) add("parameter " + w.parameter);
+    if (!w.direction.empty()) add(w.direction == kSlaveToMaster ? "Slave To Master" : "Master To Slave");
+    if (w.row) add("row " + std::to_string(*w.row));
+    if (!w.element.empty()) add(w.element);
+    return t;
+}
+
+std::string report_text(const CheckReport& r) {
+    std::string out;
+    for (const Finding& f : r.findings)
+        out += std::string(f.severity == Severity::Error ? "error" : "warning") + ": " + place_text(f.where) + ": " +
+               f.message + "\n";
+    return out;
+}
+
+std::string report_json(const CheckReport& r, const fs::path& project) {
+    nlohmann::ordered_json j;
+    j["project"] = project.string();
+    j["errors"] = r.errors();
+    j["warnings"] = r.warnings();
+    j["findings"] = nlohmann::ordered_json::array();
+    for (const Finding& f : r.findings) {
+        nlohmann::ordered_json w = nlohmann::ordered_json::object();
+        const FindingPlace& p = f.where;
+        if (!p.file.empty()) w["file"] = p.file;
+        if (p.device) w["device"] = *p.device;
+        if (p.name_of_station) w["name_of_station"] = *p.name_of_station;
+        if (p.slot) w["slot"] = *p.slot;
+        if (p.subslot) w["subslot"] = *p.subslot;
+        if (!p.parameter.empty()) w["parameter"] = p.parameter;
+        if (!p.direction.empty()) w["direction"] = p.direction;
+        if (p.row) w["row"] = *p.row;
+        if (!p.element.empty()) w["element"] = p.element;
+        j["findings"].push_back({{"severity", f.severity == Severity::Error ? "error" : "warning"},
+                                 {"rule", f.rule},
+                                 {"where", w},
+                                 {"message", f.message}});
+    }
+    return j.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+}
+
+}  // namespace zv
