@@ -1,0 +1,74 @@
+// Arbitrary network and EtherCAT files, with a fixed GSDML copy, through the
+// project check: it may find anything, but it never crashes or throws, and a
+// project it passes without an error compiles.
+// Input: the network file, a line "----", the variables file, a line "----",
+// the groups file.
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "check/project_check.h"
+#include "compiler/compiler.h"
+#include "fuzz_gsdml.h"
+#include "params/par_gen.h"
+#include "profinet/network_file.h"
+#include "shell/workspace.h"
+#include "text/error.h"
+#include "text/file_io.h"
+
+namespace {
+
+void check(bool ok) {
+    if (!ok) std::abort();
+}
+
+void put(const std::filesystem::path& file, const std::string& in, size_t from, size_t to) {
+    if (from == std::string::npos) {
+        std::filesystem::remove(file);
+        return;
+    }
+    zv::write_file_atomic(file, in.substr(from, to == std::string::npos ? std::string::npos : to - from));
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static zv::ShellState s = [] {
+        zv::ShellState st;
+        st.Project_Path = std::filesystem::temp_directory_path() / ("zv-fuzz-check-" + std::to_string(getpid()));
+        std::filesystem::create_directories(st.Project_Path / "GSDML");
+        zv::Set_Files(st);
+        zv::write_file_atomic(st.Project_Path / "GSDML" / "G.xml", kFuzzGsdml);
+        zv::write_par_gen(st.File_ParGen, zv::ParGenValues{});
+        return st;
+    }();
+    const std::string in(reinterpret_cast<const char*>(data), size);
+    const std::string sep = "\n----\n";
+    const size_t a = in.find(sep);
+    const size_t b = a == std::string::npos ? a : in.find(sep, a + sep.size());
+    put(s.File_PROFINET_Network, in, 0, a);
+    put(s.File_EtherCAT_Slave, in, a == std::string::npos ? a : a + sep.size(), b);
+    put(s.File_EtherCAT_Group, in, b == std::string::npos ? b : b + sep.size(), std::string::npos);
+
+    const zv::CheckReport r = zv::check_project(s);
+    check(r.errors() + r.warnings() == static_cast<int>(r.findings.size()));
+    for (const auto& f : r.findings) check(!f.rule.empty() && !f.message.empty());
+    const auto j = nlohmann::json::parse(zv::report_json(r, s.Project_Path));
+    check(j["findings"].size() == r.findings.size());
+
+    if (r.errors() == 0) {
+        zv::BankCompiler c;
+        try {
+            c.Compile_Banks(s);
+        } catch (const zv::Error& e) {
+            fprintf(stderr, "passed the check but does not compile: %s\n", e.what());
+            std::abort();
+        }
+    }
+    return 0;
+}
