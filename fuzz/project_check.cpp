@@ -44,7 +44,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::filesystem::create_directories(st.Project_Path / "GSDML");
         zv::Set_Files(st);
         zv::write_file_atomic(st.Project_Path / "GSDML" / "G.xml", kFuzzGsdml);
-        zv::write_par_gen(st.File_ParGen, zv::ParGenValues{});
+        zv::ParGenValues pg;
+        pg.ip[3] = "200";  // beside the addresses of the corpus
+        zv::write_par_gen(st.File_ParGen, pg);
         return st;
     }();
     const std::string in(reinterpret_cast<const char*>(data), size);

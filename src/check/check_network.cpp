@@ -243,7 +243,7 @@ void add_frames(Frames& f, const SubslotLengths& l) {
 }
 
 void check_subslots(DeviceCheck& c, Node slot_el, const TPROFINET_Module& m, int32_t slot) {
-    std::map<int32_t, Node> file_subslots;
+    std::vector<bool> taken(m.SubslotsList.size(), false);
     for (Node se : elements(slot_el.child("Subslots"))) {
         const auto num = network_int32(attr(se, "SubslotNumber"));
         if (!num) {
@@ -251,15 +251,19 @@ void check_subslots(DeviceCheck& c, Node slot_el, const TPROFINET_Module& m, int
                         "The subslot number \"" + attr(se, "SubslotNumber") + "\" is not an integer.");
             continue;
         }
+        // The first subslot of that number not yet taken: a description may
+        // give two virtual submodules the same subslot.
         const TPROFINET_Subslot* ms = nullptr;
-        for (const TPROFINET_Subslot& s : m.SubslotsList)
-            if (s.FSubslotNum == *num) ms = &s;
+        for (size_t k = 0; k < m.SubslotsList.size() && !ms; ++k)
+            if (m.SubslotsList[k].FSubslotNum == *num && !taken[k]) {
+                taken[k] = true;
+                ms = &m.SubslotsList[k];
+            }
         if (!ms) {
             c.out.error("subslot-unknown", c.at(slot, *num), "The module " + m.FName + " has no subslot " +
                                                                   std::to_string(*num) + ".");
             continue;
         }
-        file_subslots.emplace(*num, se);
         const std::string id(trim(attr(se, "Submodule_ID")));
         const TPROFINET_Submodule* sm = id.empty() ? nullptr : find_by_id(ms->SubmodulesList, id);
         if (!id.empty() && !sm) {
@@ -284,8 +288,8 @@ void check_subslots(DeviceCheck& c, Node slot_el, const TPROFINET_Module& m, int
                             " and " + std::to_string(sm->FDataLenOut) + ".");
         check_params(c, se, *sm, slot, *num);
     }
-    for (const TPROFINET_Subslot& s : m.SubslotsList)
-        if (!file_subslots.count(s.FSubslotNum) && s.Selected_SubModule)
+    for (size_t k = 0; k < m.SubslotsList.size(); ++k)
+        if (const TPROFINET_Subslot& s = m.SubslotsList[k]; !taken[k] && s.Selected_SubModule)
             (s.FFixed ? c.out.error("submodule-fixed", c.at(slot, s.FSubslotNum),
                                     "Subslot " + std::to_string(s.FSubslotNum) + " must hold the submodule " +
                                         s.Selected_SubModule->FName + ".")

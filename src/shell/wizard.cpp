@@ -28,6 +28,7 @@ WizardAction Btn_Click(WizardButton b, const ShellState& s, bool catalog_loading
         case WizardButton::EtherCAT_Set_Group: return WizardAction::ShowEtherCATGroup;
         case WizardButton::EtherCAT_ESI_File: return WizardAction::WriteESI;
         case WizardButton::CreateBin: return WizardAction::UpdateDevice;
+        case WizardButton::CheckProject: return WizardAction::CheckProject;
         default: return WizardAction::None;
     }
 }

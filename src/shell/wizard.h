@@ -8,11 +8,12 @@ namespace zv {
 enum class WizardButton {
     New, Open, Close, Info, Opz,
     Prm_Gen, PROFINET_Master_Access, EtherCAT_Set_Access, EtherCAT_Set_Group, EtherCAT_ESI_File, CreateBin,
+    CheckProject,
 };
 
 enum class WizardAction {
     None, CreateNewProject, OpenProject, Close, ShowAbout, ShowOptions,
-    ShowParGen, ShowNetwork, ShowEtherCATSlave, ShowEtherCATGroup, WriteESI, UpdateDevice,
+    ShowParGen, ShowNetwork, ShowEtherCATSlave, ShowEtherCATGroup, WriteESI, UpdateDevice, CheckProject,
 };
 
 // The main window's one click handler: tests the button in a fixed order and

@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWheelEvent>
+#include <utility>
 
 #include "shell/product.h"
 #include "text/error.h"
@@ -263,6 +264,7 @@ void TFPROFINET_Network_Access::prepare() {
 void TFPROFINET_Network_Access::showEvent(QShowEvent* e) {
     if (!e->spontaneous()) prepare();
     QDialog::showEvent(e);
+    if (on_shown && !e->spontaneous()) std::exchange(on_shown, nullptr)();
 }
 
 void TFPROFINET_Network_Access::show_list_cell(int col) {

@@ -44,6 +44,9 @@ public:
 
     ProfinetNetworkForm& form() { return *form_; }
 
+    // Run once after the next showing has read the file (to select a device).
+    std::function<void()> on_shown;
+
     QLabel* L_SW_Code;
     QLabel* L_SW_Desc;
     QTableWidget* ACG_ListDevice;

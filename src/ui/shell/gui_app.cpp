@@ -20,6 +20,7 @@
 #include "ui/gsdml/catalog_dialog.h"
 #include "ui/profinet/profinet_windows.h"
 #include "ui/update/boot_dialog.h"
+#include "ui/check/check_report.h"
 
 namespace zv::ui {
 
@@ -28,6 +29,7 @@ GuiApp::GuiApp(AppContext& c) : ctx(c) {
 }
 
 GuiApp::~GuiApp() {
+    delete_check_window(*this);
     delete_ethercat_windows(*this);
     delete_profinet_windows(*this);
     delete catalog;
@@ -68,6 +70,7 @@ void GuiApp::create_windows(const std::filesystem::path& program_path) {
     lang_order_.push_back(catalog);
     create_profinet_windows(*this);
     create_ethercat_windows(*this);  // TFAbout has fixed texts
+    create_check_window(*this);
 
     main_window->on_first_show = [this] { start_catalog_loader(*this); };
     main_window->actions[WizardAction::CreateNewProject] = [this] {
@@ -100,6 +103,8 @@ void GuiApp::create_windows(const std::filesystem::path& program_path) {
             prompter(main_window).error(e.what());
             return;
         }
+        // Errors found by the check: the user decides whether to go on.
+        if (!confirm_update_after_check(*this)) return;
         boot->form().Form_Type = 1;
         boot->setParent(main_window, boot->windowFlags());
         boot->exec();

@@ -22,6 +22,7 @@ class TFParGen;
 class TFPROFINETCatalog;
 class TFPROFINET_Network_Access;
 class TFPROFINET_Modules_Def;
+class TFCheckReport;
 
 // Every window re-applies its texts from the string table through this.
 class LangWindow {
@@ -76,6 +77,7 @@ public:
     TFPROFINETCatalog* catalog = nullptr;
     TFPROFINET_Network_Access* profinet_network = nullptr;
     TFPROFINET_Modules_Def* profinet_modules = nullptr;
+    TFCheckReport* check_report = nullptr;
 
 private:
     Prompter* prompter_override_ = nullptr;

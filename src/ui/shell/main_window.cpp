@@ -104,6 +104,7 @@ TFZevirovaveeFirmWare::TFZevirovaveeFirmWare(GuiApp& app, const std::filesystem:
     buttons_[WizardButton::EtherCAT_Set_Access] = wizard_button(this, "Btn_EtherCAT_Set_Access", kCol2, y(4));
     buttons_[WizardButton::EtherCAT_ESI_File] = wizard_button(this, "Btn_EtherCAT_ESI_File", kCol1, y(5));
     buttons_[WizardButton::CreateBin] = wizard_button(this, "Btn_CreateBin", kCol1, y(6));
+    buttons_[WizardButton::CheckProject] = wizard_button(this, "Btn_Check_Project", kCol2, y(6));
 
     L_Velmor = new QLabel(this);
     L_Velmor->setObjectName("L_Velmor");
@@ -161,6 +162,7 @@ void TFZevirovaveeFirmWare::Set_Lang() {
         {WizardButton::EtherCAT_Set_Access, 52, 53},
         {WizardButton::EtherCAT_ESI_File, 64, 65},
         {WizardButton::CreateBin, 17, 26},
+        {WizardButton::CheckProject, 3200, 3201},
     };
     for (const auto& x : kTexts) {
         if (x.caption >= 0) buttons_.at(x.b)->setText(qs(t[x.caption]));

@@ -1,0 +1,182 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDialog>
+#include <QMouseEvent>
+
+#include <pugixml.hpp>
+
+#include "ui/check/check_report.h"
+#include "ui/ethercat/slave_dialog.h"
+#include "ui/profinet/modules_dialog.h"
+#include "ui/profinet/network_dialog.h"
+#include "ui/update/boot_dialog.h"
+#include "ui_fixture.h"
+
+namespace fs = std::filesystem;
+using zv::WizardButton;
+
+namespace {
+
+// The demo project as the open project of a fresh workspace, with three
+// seeded mistakes: device 1 without an address, a module in slot 3 of device 0
+// that is not allowed there, and a hand-edited Position of a Master To Slave variable.
+struct DemoGui : zvtest::GuiFixture {
+    fs::path project = dir / "PROJECTS" / "Demo";
+    DemoGui() {
+        fs::create_directories(project);
+        fs::copy(fs::path(ZV_SOURCE_DIR) / "demo" / "PROJECTS" / "Demo", project, fs::copy_options::recursive);
+        zvtest::spit(dir / "Zevirovave.xml",
+                     "<Conf_Settings><lastproj><projectname>Demo</projectname></lastproj></Conf_Settings>");
+        create();
+    }
+    void seed_mistakes() {
+        edit(project / "PROFINET_Master_Network.xml", "/PROFINET_Master_Network/Network/Device[2]", "IPAddress", "");
+        edit(project / "PROFINET_Master_Network.xml", "/PROFINET_Master_Network/Network/Device[1]/Slots/Slot[4]",
+             "Module_ID", "MOD_TEL1");
+        edit(project / "EtherCAT_Slave.xml", "//EtherCAT_Master_To_Slave/row[3]", "Position", "9");
+    }
+    static void edit(const fs::path& file, const char* xpath, const char* attr, const char* value) {
+        pugi::xml_document doc;
+        ASSERT_TRUE(doc.load_file(file.c_str(), pugi::parse_default | pugi::parse_comments));
+        doc.select_node(xpath).node().attribute(attr).set_value(value);
+        ASSERT_TRUE(doc.save_file(file.c_str(), "", pugi::format_raw | pugi::format_no_declaration));
+    }
+};
+
+// The row of the table whose place column holds `place`; -1 when none.
+int row_with(const zv::ui::TFCheckReport& w, const std::string& place) {
+    for (int r = 0; r < w.Table->rowCount(); ++r)
+        if (w.Table->item(r, 1)->text().toStdString() == place) return r;
+    return -1;
+}
+
+void double_click(QTableWidget* t, int row, int col) {
+    QWidget* vp = t->viewport();
+    const QPoint at = t->visualItemRect(t->item(row, col)).center();
+    auto send = [&](QEvent::Type type, Qt::MouseButtons buttons) {
+        QMouseEvent e(type, at, vp->mapToGlobal(at), Qt::LeftButton, buttons, Qt::NoModifier);
+        QApplication::sendEvent(vp, &e);
+    };
+    send(QEvent::MouseButtonPress, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, Qt::NoButton);
+    send(QEvent::MouseButtonDblClick, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, Qt::NoButton);
+}
+
+void reject(QWidget* w) { static_cast<QDialog*>(w)->reject(); }
+
+}  // namespace
+
+TEST(CheckReport, CheckProjectNeedsAProject) {
+    zvtest::GuiFixture f;
+    f.create();
+    EXPECT_EQ(f.main().button(WizardButton::CheckProject)->text().toStdString(), "Check Project");
+    f.main().button(WizardButton::CheckProject)->click();
+    ASSERT_EQ(f.prompter.shown.size(), 1u);
+    EXPECT_EQ(f.prompter.shown[0], (zvtest::ScriptedPrompter::Shown{"error", f.ctx.String_Table[18]}));
+}
+
+TEST(CheckReport, DoubleClickOpensTheDialogWhereTheFindingIsMended) {
+    DemoGui f;
+    f.seed_mistakes();
+    zv::ui::TFCheckReport& w = *f.app.check_report;
+    std::vector<std::string> opened;
+    int network_row = 0, modules_device = 0;
+    int variables_page = -1;
+    std::string summary, copied;
+    bool close_shown = false;
+
+    zvtest::when_modal([&](QWidget* report) {
+        ASSERT_EQ(report, &w);
+        summary = w.L_Summary->text().toStdString();
+        close_shown = w.Btn_Close->isVisible() && !w.Btn_Yes->isVisible();
+
+        // Device 1 without an address: the network dialog with that device selected.
+        zvtest::when_modal([&](QWidget* d) {
+            opened.push_back(d->objectName().toStdString());
+            network_row = f.app.profinet_network->form().selected_row();
+            reject(d);
+        });
+        double_click(w.Table, row_with(w, "PROFINET_Master_Network.xml, device 1 (kd4-axis1), IPAddress"), 2);
+
+        // The module of slot 3: the modules dialog of device 0.
+        zvtest::when_modal([&](QWidget* m) {
+            opened.push_back(m->objectName().toStdString());
+            modules_device = f.app.profinet_network->form().selected_row();
+            reject(m);
+        });
+        double_click(w.Table, row_with(w, "PROFINET_Master_Network.xml, device 0 (nx200-line1), slot 3, Module_ID"), 0);
+
+        // The Position: the variables dialog on its Master To Slave page.
+        zvtest::when_modal([&](QWidget* d) {
+            opened.push_back(d->objectName().toStdString());
+            variables_page = f.app.ethercat_slave->PC_Slave->currentIndex();
+            reject(d);
+        });
+        double_click(w.Table, row_with(w, "EtherCAT_Slave.xml, Master To Slave, row 3, Position"), 1);
+
+        // A finding without a dialog does nothing.
+        const int firmware = row_with(w, "Vir48I15.sim");
+        ASSERT_GE(firmware, 0);
+        double_click(w.Table, firmware, 2);
+
+        w.Btn_Copy->click();
+        copied = QApplication::clipboard()->text().toStdString();
+        w.Btn_Close->click();
+    });
+    f.main().button(WizardButton::CheckProject)->click();
+
+    EXPECT_EQ(summary, "3 errors, 3 warnings");
+    EXPECT_TRUE(close_shown);
+    EXPECT_EQ(opened,
+              (std::vector<std::string>{"TFPROFINET_Network_Access", "TFPROFINET_Modules_Def", "TFEtherCATSlave"}));
+    EXPECT_EQ(network_row, 2);
+    EXPECT_EQ(modules_device, 1);
+    EXPECT_EQ(variables_page, 1);
+    EXPECT_NE(copied.find("error: PROFINET_Master_Network.xml, device 1 (kd4-axis1), IPAddress: "), std::string::npos)
+        << copied;
+    EXPECT_NE(copied.find("3 errors, 3 warnings\n"), std::string::npos) << copied;
+    EXPECT_TRUE(f.prompter.shown.empty());
+}
+
+TEST(CheckReport, UpdateAsksWhenTheCheckFindsErrors) {
+    DemoGui f;
+    f.seed_mistakes();
+    for (bool yes : {false, true}) {
+        SCOPED_TRACE(yes);
+        std::vector<std::string> shown;
+        std::string question;
+        zvtest::when_modal([&](QWidget* report) {
+            shown.push_back(report->objectName().toStdString());
+            question = f.app.check_report->L_Question->text().toStdString();
+            if (yes) {
+                zvtest::when_modal([&](QWidget* boot) {
+                    shown.push_back(boot->objectName().toStdString());
+                    reject(boot);
+                });
+            }
+            (yes ? f.app.check_report->Btn_Yes : f.app.check_report->Btn_No)->click();
+        });
+        f.main().button(WizardButton::CreateBin)->click();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(question, "The project has 3 errors. Update the device anyway?");
+        const std::vector<std::string> expected =
+            yes ? std::vector<std::string>{"TFCheckReport", "TFBoot"} : std::vector<std::string>{"TFCheckReport"};
+        EXPECT_EQ(shown, expected);
+        // The banks are compiled before the question either way.
+        EXPECT_TRUE(fs::exists(f.project / "bin" / "bank2.bin"));
+    }
+
+    // Warnings alone: straight to the update dialog.
+    DemoGui clean;
+    std::string first;
+    zvtest::when_modal([&](QWidget* d) {
+        first = d->objectName().toStdString();
+        reject(d);
+    });
+    clean.main().button(WizardButton::CreateBin)->click();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(first, "TFBoot");
+}
