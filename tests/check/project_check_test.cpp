@@ -354,7 +354,7 @@ TEST(ProjectCheck, CatalogDevicesWithTheirDefaults) {
             form.FormShow(p.file(kNet), p.s.Project_Path);
             ASSERT_TRUE(form.add_device(catalog, ap.ModuleInfo.FName,
                                         catalog.GetString_ExternalTextList(ap.ModuleInfo.FName),
-                                        catalog.GetString_ExternalTextList(ap.ModuleInfo.FCategoryRef),
+                                        catalog.GetString_ExternalTextList(ap.ModuleInfo.FCategoryRef), ap.FID,
                                         p.s.Project_Path));
             ASSERT_TRUE(form.ip_address_left("192.168.2.40"));
             const std::string station = form.List_PROFINET_Device.back()->FNameOfStation;
@@ -362,18 +362,11 @@ TEST(ProjectCheck, CatalogDevicesWithTheirDefaults) {
 
             const zv::CheckReport r = zv::check_project(p.s);
             const bool upper = std::any_of(station.begin(), station.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
-            // A new device's default update time does not yet agree with the send
-            // clock and ratio it stores; that finding is deserved until it does.
-            int mismatch = 0;
             for (const auto& f : r.findings) {
                 if (f.rule == "ethercat-group-none") continue;
-                if (f.rule == "update-time-mismatch") {
-                    ++mismatch;
-                    continue;
-                }
                 EXPECT_TRUE(upper && f.rule == "name-of-station-syntax") << dump(r);
             }
-            EXPECT_EQ(r.errors(), (upper ? 1 : 0) + mismatch) << station << "\n" << dump(r);
+            EXPECT_EQ(r.errors(), upper ? 1 : 0) << station << "\n" << dump(r);
         }
     }
 }
