@@ -1,0 +1,116 @@
+#include "dcp/dcp_client.h"
+
+#include <algorithm>
+#include <map>
+#include <random>
+
+#include "profinet/name_of_station.h"
+#include "text/error.h"
+#include "update/echo_client.h"
+
+namespace zv::dcp {
+
+namespace {
+std::array<std::uint8_t, 4> ipv4_bytes(const std::string& text, const std::string& what) {
+    auto v = parse_ipv4(text);
+    if (!v) throw Error("The " + what + " \"" + text + "\" is not a dotted IPv4 address");
+    const auto* p = reinterpret_cast<const std::uint8_t*>(&*v);  // network order
+    return {p[0], p[1], p[2], p[3]};
+}
+}  // namespace
+
+void check_name_of_station(const std::string& name) {
+    if (auto p = name_of_station_problem(name)) throw Error("Name of station \"" + name + "\": " + *p);
+}
+
+IpBytes check_ip_parameter(const std::string& address, const std::string& mask, const std::string& gateway) {
+    IpBytes b{ipv4_bytes(address, "IP address"), ipv4_bytes(mask, "subnet mask"), ipv4_bytes(gateway, "gateway")};
+    const auto& m = b.mask;
+    const std::uint32_t bits = std::uint32_t(m[0]) << 24 | std::uint32_t(m[1]) << 16 | std::uint32_t(m[2]) << 8 | m[3];
+    if (bits & (~bits >> 1)) throw Error("The subnet mask \"" + mask + "\" is not a run of ones followed by zeros");
+    return b;
+}
+
+DcpClient::DcpClient(DcpWire& wire, Clock& clock) : wire_(wire), clock_(clock) {
+    std::random_device rd;
+    xid_ = rd();
+}
+
+std::uint32_t DcpClient::next_xid() { return ++xid_; }
+
+ScanResult DcpClient::identify_all(int timeout_ms) {
+    const std::uint32_t xid = next_xid();
+    const Mac own = wire_.own_mac();
+    wire_.send(identify_all_request(own, xid));
+    std::map<Mac, DeviceInfo> by_mac;
+    ScanResult out;
+    const std::int64_t end = clock_.now_ms() + timeout_ms;
+    for (;;) {
+        const std::int64_t left = end - clock_.now_ms();
+        if (left <= 0) break;
+        auto frame = wire_.receive(static_cast<int>(left));
+        if (!frame) break;
+        auto h = decode_header(frame->data(), frame->size());
+        // Only answers to this request, sent to us, are read; anything else on the link is not ours.
+        if (!h || h->frame_id != kFrameIdentifyResponse || h->xid != xid || h->dst != own) continue;
+        IdentifyDecode d = decode_identify_response(frame->data(), frame->size());
+        if (!d.device) {
+            ++out.malformed;
+            continue;
+        }
+        by_mac.emplace(d.device->mac, std::move(*d.device));  // the first answer of a MAC counts
+    }
+    for (auto& [mac, dev] : by_mac) out.devices.push_back(std::move(dev));
+    return out;
+}
+
+void DcpClient::set(const Mac& mac, const char* what, std::uint8_t option, std::uint8_t suboption,
+                    const std::function<Bytes(std::uint32_t)>& request) {
+    const std::string device = "Device " + format_mac(mac);
+    if (mac[0] & 0x01) throw Error(std::string(what) + " goes to one device; " + format_mac(mac) + " is a group address");
+    const Mac own = wire_.own_mac();
+    std::string last_problem;
+    for (int attempt = 0; attempt < attempts; ++attempt) {
+        const std::uint32_t xid = next_xid();
+        wire_.send(request(xid));
+        const std::int64_t end = clock_.now_ms() + reply_wait_ms;
+        for (;;) {
+            const std::int64_t left = end - clock_.now_ms();
+            if (left <= 0) break;
+            auto frame = wire_.receive(static_cast<int>(left));
+            if (!frame) break;
+            auto h = decode_header(frame->data(), frame->size());
+            if (!h || h->frame_id != kFrameGetSet || h->xid != xid || h->src != mac || h->dst != own) continue;
+            SetDecode s = decode_set_response(frame->data(), frame->size(), option, suboption);
+            if (!s.block_error) {
+                last_problem = s.problem;
+                continue;
+            }
+            if (*s.block_error == 0) return;
+            throw Error(device + " refused " + what + ": " + block_error_text(*s.block_error));
+        }
+    }
+    if (!last_problem.empty()) throw Error(device + " gave no usable answer to " + what + ": " + last_problem);
+    throw Error(device + " did not answer " + what + " (" + std::to_string(attempts) + " attempts)");
+}
+
+void DcpClient::set_name(const Mac& mac, const std::string& name, bool permanent) {
+    check_name_of_station(name);
+    set(mac, "Set name of station", kOptDevice, kSubNameOfStation,
+        [&](std::uint32_t xid) { return set_name_request(mac, wire_.own_mac(), xid, name, permanent); });
+}
+
+void DcpClient::set_ip(const Mac& mac, const std::string& address, const std::string& mask,
+                       const std::string& gateway, bool permanent) {
+    const IpBytes b = check_ip_parameter(address, mask, gateway);
+    set(mac, "Set IP parameter", kOptIp, kSubIpParameter, [&](std::uint32_t xid) {
+        return set_ip_request(mac, wire_.own_mac(), xid, b.address, b.mask, b.gateway, permanent);
+    });
+}
+
+void DcpClient::signal(const Mac& mac) {
+    set(mac, "Set Signal", kOptControl, kSubSignal,
+        [&](std::uint32_t xid) { return signal_request(mac, wire_.own_mac(), xid); });
+}
+
+}  // namespace zv::dcp

@@ -1,0 +1,114 @@
+#include "dcp/dcp_compare.h"
+
+#include <filesystem>
+
+#include "params/par_gen.h"
+#include "text/error.h"
+#include "text/text_util.h"
+
+namespace zv::dcp {
+
+std::vector<ProjectDevice> project_devices(const DeviceList& devices) {
+    std::vector<ProjectDevice> out;
+    for (std::size_t i = 0; i < devices.size(); ++i) {
+        const TPROFINET_Device& d = *devices[i];
+        ProjectDevice p;
+        p.index = static_cast<int>(i);
+        p.name_of_station = d.FNameOfStation;
+        p.ip_address = d.FIPAddress;
+        p.device_name = d.FDeviceName;
+        if (d.FGSDML) {
+            p.vendor_id = d.FGSDML->ProfileBody.DeviceIdentity.FVendorID;
+            p.device_id = d.FGSDML->ProfileBody.DeviceIdentity.FDeviceID;
+        }
+        out.push_back(std::move(p));
+    }
+    return out;
+}
+
+const char* match_word(Match m) {
+    switch (m) {
+        case Match::Found: return "found";
+        case Match::WrongAddress: return "wrong_address";
+        case Match::NotFound: break;
+    }
+    return "not_found";
+}
+
+bool CompareResult::all_found() const {
+    for (const auto& p : project)
+        if (p.match != Match::Found) return false;
+    return true;
+}
+
+CompareResult compare(const std::vector<ProjectDevice>& project, const std::vector<DeviceInfo>& answers) {
+    CompareResult r;
+    std::vector<bool> used(answers.size(), false);
+    for (const ProjectDevice& p : project) {
+        CompareResult::Project e{p, Match::NotFound, std::nullopt};
+        for (std::size_t i = 0; i < answers.size(); ++i) {
+            if (used[i] || !answers[i].name_of_station || *answers[i].name_of_station != p.name_of_station ||
+                p.name_of_station.empty())
+                continue;
+            used[i] = true;
+            e.answer = answers[i];
+            const bool same_ip = answers[i].ip && format_ipv4(answers[i].ip->address) == trim(p.ip_address);
+            e.match = same_ip ? Match::Found : Match::WrongAddress;
+            break;
+        }
+        r.project.push_back(std::move(e));
+    }
+    std::vector<bool> offered(project.size(), false);
+    for (std::size_t i = 0; i < answers.size(); ++i) {
+        if (used[i]) continue;
+        CompareResult::Other o{answers[i], std::nullopt};
+        for (std::size_t k = 0; k < r.project.size(); ++k) {
+            const auto& p = r.project[k];
+            if (p.match != Match::NotFound || offered[k]) continue;
+            if (answers[i].vendor_id == p.device.vendor_id && answers[i].device_id == p.device.device_id) {
+                offered[k] = true;
+                o.suggestion = static_cast<int>(k);
+                break;
+            }
+        }
+        r.others.push_back(std::move(o));
+    }
+    return r;
+}
+
+AddressPlan address_plan(const std::filesystem::path& par_gen_file) {
+    AddressPlan plan;
+    std::error_code ec;
+    if (!std::filesystem::exists(par_gen_file, ec)) return plan;
+    const ParGenValues v = read_par_gen_for_editor(par_gen_file);
+    auto dotted = [](const std::array<std::string, 4>& a) { return a[0] + "." + a[1] + "." + a[2] + "." + a[3]; };
+    plan.mask = dotted(v.subnet_mask);
+    if (v.enable_gateway) plan.gateway = dotted(v.gateway);
+    return plan;
+}
+
+int assign_suggestions(DcpClient& client, const CompareResult& r, const AddressPlan& plan) {
+    // Every value is checked before the first request, so a bad entry further
+    // down does not leave the network half assigned.
+    for (const auto& o : r.others) {
+        if (!o.suggestion) continue;
+        const ProjectDevice& p = r.project[static_cast<std::size_t>(*o.suggestion)].device;
+        try {
+            check_name_of_station(p.name_of_station);
+            check_ip_parameter(trim_copy(p.ip_address), plan.mask, plan.gateway);
+        } catch (const Error& e) {
+            throw Error("Project device " + std::to_string(p.index) + " cannot be assigned: " + e.what());
+        }
+    }
+    int done = 0;
+    for (const auto& o : r.others) {
+        if (!o.suggestion) continue;
+        const ProjectDevice& p = r.project[static_cast<std::size_t>(*o.suggestion)].device;
+        client.set_name(o.answer.mac, p.name_of_station, true);
+        client.set_ip(o.answer.mac, trim_copy(p.ip_address), plan.mask, plan.gateway, true);
+        ++done;
+    }
+    return done;
+}
+
+}  // namespace zv::dcp
