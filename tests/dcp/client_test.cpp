@@ -1,0 +1,165 @@
+#include <gtest/gtest.h>
+
+#include "common/dcp_sim.h"
+#include "dcp/dcp_client.h"
+#include "dcp/dcp_compare.h"
+#include "dcp/sim_devices.h"
+#include "text/error.h"
+
+using namespace zv::dcp;
+using zvtest::FakeWire;
+using zvtest::SimNetwork;
+
+namespace {
+
+std::string error_of(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const zv::Error& e) {
+        return e.what();
+    }
+    return "";
+}
+
+}  // namespace
+
+TEST(DcpClient, ScanCollectsEveryAnswerOnceAndCountsDamagedOnes) {
+    SimNetwork net = zvtest::sim_plant();
+    net.devices[1].damage = [](zvtest::Bytes& b) { b[28] = 0x01; };  // name block length past the frame
+    auto late = zvtest::sim_device(0x06, "late", {10, 0, 0, 6}, 1, 1, 400);
+    net.devices.push_back(late);
+    auto other = zvtest::sim_device(0x07, "other-xid", {10, 0, 0, 7}, 1, 1);
+    other.damage = [](zvtest::Bytes& b) { b[21] ^= 0xFF; };  // answers some other request: not counted
+    net.devices.push_back(other);
+    FakeWire wire(net);
+    DcpClient client(wire);
+    ScanResult r = client.identify_all(200);
+
+    ASSERT_EQ(wire.sent.size(), 1u);
+    EXPECT_EQ(wire.sent[0][0], 0x01);  // to the multicast address
+    EXPECT_EQ(r.malformed, 1);
+    std::vector<std::string> macs;
+    for (const auto& d : r.devices) macs.push_back(format_mac(d.mac));
+    // sorted by MAC; the silent device, the late one and the stranger are absent
+    EXPECT_EQ(macs, (std::vector<std::string>{"02:00:00:00:00:01", "02:00:00:00:00:03", "02:00:00:00:00:04"}));
+    EXPECT_EQ(r.devices[0].name_of_station, "io-a");
+    EXPECT_EQ(format_ipv4(r.devices[0].ip->address), "10.0.0.5");
+    EXPECT_EQ(r.devices[0].vendor_id, 0x0F01);
+    EXPECT_EQ(r.devices[1].name_of_station, "");
+}
+
+TEST(DcpClient, SetRequestsReachTheDeviceAndCheckItsStatus) {
+    SimNetwork net = zvtest::sim_plant();
+    FakeWire wire(net);
+    DcpClient client(wire);
+    client.reply_wait_ms = 50;
+    const Mac a = {0x02, 0, 0, 0, 0, 0x03};
+    client.set_name(a, "io-c");
+    client.set_ip(a, "10.0.0.7", "255.255.255.0", "10.0.0.1", false);
+    client.signal(a);
+    const auto& d = net.devices[2];
+    EXPECT_EQ(d.name, "io-c");
+    EXPECT_TRUE(d.name_permanent);
+    EXPECT_EQ(d.ip, (zvtest::Ip{10, 0, 0, 7}));
+    EXPECT_EQ(d.gateway, (zvtest::Ip{10, 0, 0, 1}));
+    EXPECT_FALSE(d.ip_permanent);
+    EXPECT_EQ(d.signals, 1);
+    for (const auto& f : wire.sent) EXPECT_TRUE(std::equal(a.begin(), a.end(), f.begin())) << "unicast to a";
+
+    // A lost answer is asked again.
+    net.devices[0].ignore_sets = 1;
+    client.signal({0x02, 0, 0, 0, 0, 0x01});
+    EXPECT_EQ(net.devices[0].signals, 1);
+    EXPECT_EQ(net.devices[0].sets_seen, 2);
+}
+
+TEST(DcpClient, RefusalsNoAnswerAndBadValuesAreErrorsNamingTheDevice) {
+    SimNetwork net = zvtest::sim_plant();
+    FakeWire wire(net);
+    DcpClient client(wire);
+    client.reply_wait_ms = 40;
+    const Mac stubborn = {0x02, 0, 0, 0, 0, 0x04}, ghost = {0x02, 0, 0, 0, 0, 0x05}, dev = {0x02, 0, 0, 0, 0, 0x01};
+
+    EXPECT_EQ(error_of([&] { client.set_name(stubborn, "new-name"); }),
+              "Device 02:00:00:00:00:04 refused Set name of station: set not possible for local reasons");
+    EXPECT_EQ(net.devices[3].name, "stubborn");
+    EXPECT_EQ(error_of([&] { client.set_ip(ghost, "10.0.0.9", "255.255.255.0", "0.0.0.0"); }),
+              "Device 02:00:00:00:00:05 did not answer Set IP parameter (3 attempts)");
+    EXPECT_EQ(net.devices[4].sets_seen, 0);  // silent: not even counted
+    EXPECT_EQ(wire.sent.size(), 4u);         // one refused, three unanswered
+
+    // Checked before anything is sent.
+    wire.sent.clear();
+    struct Case {
+        std::function<void()> call;
+        const char* says;
+    };
+    const Case cases[] = {
+        {[&] { client.set_name(dev, "IO-A"); }, "in lower case it would be \"io-a\""},
+        {[&] { client.set_name(dev, "port-001"); }, "port-001"},
+        {[&] { client.set_name(dev, ""); }, "Name of station \"\""},
+        {[&] { client.set_ip(dev, "10.0.0.256", "255.255.255.0", "0.0.0.0"); }, "IP address \"10.0.0.256\""},
+        {[&] { client.set_ip(dev, "10.0.0.5", "255.0.255.0", "0.0.0.0"); }, "subnet mask \"255.0.255.0\""},
+        {[&] { client.set_ip(dev, "10.0.0.5", "255.255.255.0", "gw"); }, "gateway \"gw\""},
+        {[&] { client.signal({0x01, 0x0E, 0xCF, 0, 0, 0}); }, "group address"},
+    };
+    for (const Case& c : cases) EXPECT_NE(error_of(c.call).find(c.says), std::string::npos) << c.says;
+    EXPECT_TRUE(wire.sent.empty());
+}
+
+TEST(DcpCompare, ProjectAgainstTheAnswers) {
+    auto dev = [](std::uint8_t last, std::optional<std::string> name, std::array<std::uint8_t, 4> ip, std::uint16_t v,
+                  std::uint16_t d) {
+        DeviceInfo i;
+        i.mac = {0x02, 0, 0, 0, 0, last};
+        i.name_of_station = std::move(name);
+        i.ip = IpParameter{ip, {255, 255, 255, 0}, {}, IpOrigin::Dcp, false};
+        i.vendor_id = v;
+        i.device_id = d;
+        return i;
+    };
+    const std::vector<ProjectDevice> project = {
+        {0, "io-a", "10.0.0.5", "A", 0x0F01, 0x0101},   // there
+        {1, "io-b", "10.0.0.6", "B", 0x0F01, 0x0101},   // there, other address
+        {2, "io-c", "10.0.0.7", "C", 0x0F01, 0x0101},   // missing, one candidate
+        {3, "io-d", "10.0.0.8", "D", 0x0F01, 0x0101},   // missing, the candidate is taken
+        {4, "io-e", " 10.0.0.9", "E", 0x0AAA, 0x0001},  // missing, no candidate
+    };
+    const std::vector<DeviceInfo> answers = {
+        dev(1, "io-a", {10, 0, 0, 5}, 0x0F01, 0x0101), dev(2, "io-b", {10, 0, 0, 99}, 0x0F01, 0x0101),
+        dev(3, std::nullopt, {0, 0, 0, 0}, 0x0F01, 0x0101), dev(4, "stranger", {10, 0, 0, 40}, 0x0077, 0x0001),
+        dev(5, "io-a", {10, 0, 0, 5}, 0x0F01, 0x0101),  // a second "io-a": not the project's
+    };
+    CompareResult r = compare(project, answers);
+    ASSERT_EQ(r.project.size(), 5u);
+    const Match want[] = {Match::Found, Match::WrongAddress, Match::NotFound, Match::NotFound, Match::NotFound};
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(r.project[i].match, want[i]) << i;
+    EXPECT_EQ(format_mac(r.project[1].answer->mac), "02:00:00:00:00:02");
+    ASSERT_EQ(r.others.size(), 3u);
+    EXPECT_EQ(r.others[0].suggestion, 2);             // the unnamed device becomes io-c
+    EXPECT_EQ(r.others[1].suggestion, std::nullopt);  // other vendor
+    EXPECT_EQ(r.others[2].suggestion, 3);             // the double io-a may become io-d
+    EXPECT_FALSE(r.all_found());
+
+    // Assigning names and addresses the suggested devices only, with the plan's mask and gateway.
+    SimNetwork net;
+    net.devices.push_back(zvtest::sim_device(3, "", {0, 0, 0, 0}, 0x0F01, 0x0101));
+    net.devices.push_back(zvtest::sim_device(5, "io-a", {10, 0, 0, 5}, 0x0F01, 0x0101));
+    FakeWire wire(net);
+    DcpClient client(wire);
+    EXPECT_EQ(assign_suggestions(client, r, AddressPlan{"255.255.0.0", "10.0.0.1"}), 2);
+    EXPECT_EQ(net.devices[0].name, "io-c");
+    EXPECT_EQ(net.devices[0].ip, (zvtest::Ip{10, 0, 0, 7}));
+    EXPECT_EQ(net.devices[0].mask, (zvtest::Ip{255, 255, 0, 0}));
+    EXPECT_EQ(net.devices[1].name, "io-d");
+    EXPECT_EQ(wire.sent.size(), 4u);
+
+    // A project value that cannot be sent stops the assignment before the first request.
+    std::vector<ProjectDevice> bad = project;
+    bad[3].ip_address = "10.0.0";
+    CompareResult rb = compare(bad, answers);
+    wire.sent.clear();
+    EXPECT_NE(error_of([&] { assign_suggestions(client, rb, AddressPlan{}); }).find("Project device 3"),
+              std::string::npos);
+    EXPECT_TRUE(wire.sent.empty());
+}
