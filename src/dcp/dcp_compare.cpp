@@ -58,21 +58,27 @@ CompareResult compare(const std::vector<ProjectDevice>& project, const std::vect
         }
         r.project.push_back(std::move(e));
     }
+    // Devices without a name are offered first: they are the ones fresh from
+    // the box, while a named one may belong to another machine.
+    std::vector<std::optional<int>> suggestion(answers.size());
     std::vector<bool> offered(project.size(), false);
-    for (std::size_t i = 0; i < answers.size(); ++i) {
-        if (used[i]) continue;
-        CompareResult::Other o{answers[i], std::nullopt};
-        for (std::size_t k = 0; k < r.project.size(); ++k) {
-            const auto& p = r.project[k];
-            if (p.match != Match::NotFound || offered[k]) continue;
-            if (answers[i].vendor_id == p.device.vendor_id && answers[i].device_id == p.device.device_id) {
-                offered[k] = true;
-                o.suggestion = static_cast<int>(k);
-                break;
+    for (int pass = 0; pass < 2; ++pass) {
+        for (std::size_t i = 0; i < answers.size(); ++i) {
+            const bool unnamed = !answers[i].name_of_station || answers[i].name_of_station->empty();
+            if (used[i] || unnamed != (pass == 0)) continue;
+            for (std::size_t k = 0; k < r.project.size(); ++k) {
+                const auto& p = r.project[k];
+                if (p.match != Match::NotFound || offered[k]) continue;
+                if (answers[i].vendor_id == p.device.vendor_id && answers[i].device_id == p.device.device_id) {
+                    offered[k] = true;
+                    suggestion[i] = static_cast<int>(k);
+                    break;
+                }
             }
         }
-        r.others.push_back(std::move(o));
     }
+    for (std::size_t i = 0; i < answers.size(); ++i)
+        if (!used[i]) r.others.push_back({answers[i], suggestion[i]});
     return r;
 }
 

@@ -40,7 +40,8 @@ struct CompareResult {
 
 // A device matches the project device whose name of station it carries (the
 // first such answer, when names are doubled). Each project device not found is
-// offered to the first other device with its vendor and device ID.
+// offered to the first other device with its vendor and device ID, devices
+// without a name before named ones.
 CompareResult compare(const std::vector<ProjectDevice>& project, const std::vector<DeviceInfo>& answers);
 
 // The address a found or suggested device should have: the project's, with the

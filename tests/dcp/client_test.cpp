@@ -126,6 +126,7 @@ TEST(DcpCompare, ProjectAgainstTheAnswers) {
         {4, "io-e", " 10.0.0.9", "E", 0x0AAA, 0x0001},  // missing, no candidate
     };
     const std::vector<DeviceInfo> answers = {
+        dev(0, "old-name", {10, 0, 0, 3}, 0x0F01, 0x0101),  // named elsewhere: offered after unnamed ones
         dev(1, "io-a", {10, 0, 0, 5}, 0x0F01, 0x0101), dev(2, "io-b", {10, 0, 0, 99}, 0x0F01, 0x0101),
         dev(3, std::nullopt, {0, 0, 0, 0}, 0x0F01, 0x0101), dev(4, "stranger", {10, 0, 0, 40}, 0x0077, 0x0001),
         dev(5, "io-a", {10, 0, 0, 5}, 0x0F01, 0x0101),  // a second "io-a": not the project's
@@ -135,16 +136,17 @@ TEST(DcpCompare, ProjectAgainstTheAnswers) {
     const Match want[] = {Match::Found, Match::WrongAddress, Match::NotFound, Match::NotFound, Match::NotFound};
     for (int i = 0; i < 5; ++i) EXPECT_EQ(r.project[i].match, want[i]) << i;
     EXPECT_EQ(format_mac(r.project[1].answer->mac), "02:00:00:00:00:02");
-    ASSERT_EQ(r.others.size(), 3u);
-    EXPECT_EQ(r.others[0].suggestion, 2);             // the unnamed device becomes io-c
-    EXPECT_EQ(r.others[1].suggestion, std::nullopt);  // other vendor
-    EXPECT_EQ(r.others[2].suggestion, 3);             // the double io-a may become io-d
+    ASSERT_EQ(r.others.size(), 4u);
+    EXPECT_EQ(r.others[0].suggestion, 3);             // old-name gets what the unnamed device left
+    EXPECT_EQ(r.others[1].suggestion, 2);             // the unnamed device becomes io-c
+    EXPECT_EQ(r.others[2].suggestion, std::nullopt);  // other vendor
+    EXPECT_EQ(r.others[3].suggestion, std::nullopt);  // the double io-a: nothing left
     EXPECT_FALSE(r.all_found());
 
     // Assigning names and addresses the suggested devices only, with the plan's mask and gateway.
     SimNetwork net;
     net.devices.push_back(zvtest::sim_device(3, "", {0, 0, 0, 0}, 0x0F01, 0x0101));
-    net.devices.push_back(zvtest::sim_device(5, "io-a", {10, 0, 0, 5}, 0x0F01, 0x0101));
+    net.devices.push_back(zvtest::sim_device(0, "old-name", {10, 0, 0, 3}, 0x0F01, 0x0101));
     FakeWire wire(net);
     DcpClient client(wire);
     EXPECT_EQ(assign_suggestions(client, r, AddressPlan{"255.255.0.0", "10.0.0.1"}), 2);
@@ -152,6 +154,7 @@ TEST(DcpCompare, ProjectAgainstTheAnswers) {
     EXPECT_EQ(net.devices[0].ip, (zvtest::Ip{10, 0, 0, 7}));
     EXPECT_EQ(net.devices[0].mask, (zvtest::Ip{255, 255, 0, 0}));
     EXPECT_EQ(net.devices[1].name, "io-d");
+    EXPECT_EQ(net.devices[1].ip, (zvtest::Ip{10, 0, 0, 8}));
     EXPECT_EQ(wire.sent.size(), 4u);
 
     // A project value that cannot be sent stops the assignment before the first request.
