@@ -28,6 +28,7 @@ struct ShellState {
     bool Enable_Update = false;
     bool Enable_Jump_Field_Tables = false;
     bool Double_Click_Auto_Size = false;
+    std::string DCP_Interface;  // the interface of the last device scan; empty until one is chosen
     int Update_Option = 0;
     bool Read_Back = true;
 

@@ -31,6 +31,7 @@ void set_defaults(ShellState& s) {
     s.Project_Path.clear();
     s.Device_IP = kDefaultDeviceIP;
     s.Language_Name = "English";
+    s.DCP_Interface.clear();
     s.Enable_Internet = s.Enable_Update = s.Enable_Jump_Field_Tables = s.Double_Click_Auto_Size = false;
 }
 
@@ -68,6 +69,7 @@ void Load_Setting(ShellState& s) {
     s.Enable_Update = flag(root, "enable_update");
     s.Enable_Jump_Field_Tables = flag(root, "enable_jump_field_tables");
     s.Double_Click_Auto_Size = flag(root, "Double_Click_Auto_Size");
+    s.DCP_Interface = lookup(root, "lastdcp", "interface").value_or("");
 }
 
 std::string settings_xml(const ShellState& s) {
@@ -85,6 +87,8 @@ std::string settings_xml(const ShellState& s) {
     add(net, "enable_update", bit(s.Enable_Update));
     add(net, "enable_jump_field_tables", bit(s.Enable_Jump_Field_Tables));
     add(net, "Double_Click_Auto_Size", bit(s.Double_Click_Auto_Size));
+    // Written only once an interface was chosen, so older readers see the file they know.
+    if (!s.DCP_Interface.empty()) add(root.append_child("lastdcp"), "interface", s.DCP_Interface);
     return xml_to_string(doc);
 }
 

@@ -126,7 +126,7 @@ std::vector<SimReply> SimNetwork::handle(const Bytes& f) {
                 std::copy(f.begin() + 40, f.begin() + 44, d.gateway.begin());
                 d.ip_permanent = permanent;
             } else if (opt == 5 && sub == 3) {
-                ++d.signals;
+                ++d.flashes;
             } else {
                 err = 1;
             }

@@ -32,7 +32,7 @@ struct SimDevice {
     bool silent = false;         // answers nothing at all
     int ignore_sets = 0;         // this many Set requests go unanswered first
     // What was done to it.
-    int signals = 0;
+    int flashes = 0;
     int sets_seen = 0;
     bool name_permanent = false, ip_permanent = false;
     // Changes its Identify response before it goes out (damaged answers).

@@ -63,13 +63,13 @@ TEST(DcpClient, SetRequestsReachTheDeviceAndCheckItsStatus) {
     EXPECT_EQ(d.ip, (zvtest::Ip{10, 0, 0, 7}));
     EXPECT_EQ(d.gateway, (zvtest::Ip{10, 0, 0, 1}));
     EXPECT_FALSE(d.ip_permanent);
-    EXPECT_EQ(d.signals, 1);
+    EXPECT_EQ(d.flashes, 1);
     for (const auto& f : wire.sent) EXPECT_TRUE(std::equal(a.begin(), a.end(), f.begin())) << "unicast to a";
 
     // A lost answer is asked again.
     net.devices[0].ignore_sets = 1;
     client.signal({0x02, 0, 0, 0, 0, 0x01});
-    EXPECT_EQ(net.devices[0].signals, 1);
+    EXPECT_EQ(net.devices[0].flashes, 1);
     EXPECT_EQ(net.devices[0].sets_seen, 2);
 }
 

@@ -52,6 +52,20 @@ TEST(Workspace, ReadWriteRoundTrip) {
     EXPECT_EQ(zvtest::slurp(dir / "Zevirovave.xml"), kFull);
 }
 
+TEST(Workspace, DeviceScanInterfaceIsKeptOnceChosen) {
+    zvtest::TempDir dir;
+    zvtest::spit(dir / "Zevirovave.xml", kFull);
+    ShellState s = start_in(dir.path);
+    EXPECT_EQ(s.DCP_Interface, "");
+    s.DCP_Interface = "enp3s0";
+    ASSERT_TRUE(zv::Save_Setting(s));
+    std::string with = kFull;
+    with.insert(with.size() - std::string("</Conf_Settings>").size(),
+                "<lastdcp><interface>enp3s0</interface></lastdcp>");
+    EXPECT_EQ(zvtest::slurp(dir / "Zevirovave.xml"), with);
+    EXPECT_EQ(start_in(dir.path).DCP_Interface, "enp3s0");
+}
+
 struct SettingsCase {
     const char* name;
     const char* xml;

@@ -13,6 +13,8 @@
 
 #include "shell/product.h"
 #include "text/error.h"
+#include "dcp/dcp_compare.h"
+#include "ui/dcp/accessible_devices_dialog.h"
 #include "ui/profinet/modules_dialog.h"
 #include "ui/shell/main_window.h"
 #include "ui/shell/qt_util.h"
@@ -71,6 +73,8 @@ TFPROFINET_Network_Access::TFPROFINET_Network_Access(GuiApp& app)
     tools->addWidget(Btn_Add_Catalog);
     tools->addWidget(Btn_Delete_Device);
     tools->addWidget(Btn_Modules);
+    Btn_Accessible_Devices = button(this, "Btn_Accessible_Devices");
+    tools->addWidget(Btn_Accessible_Devices);
     tools->addStretch();
     root->addLayout(tools);
 
@@ -138,6 +142,7 @@ TFPROFINET_Network_Access::TFPROFINET_Network_Access(GuiApp& app)
     connect(Btn_Add_Catalog, &QPushButton::clicked, this, &TFPROFINET_Network_Access::Add_Device);
     connect(Btn_Delete_Device, &QPushButton::clicked, this, &TFPROFINET_Network_Access::Delete_Device);
     connect(Btn_Modules, &QPushButton::clicked, this, &TFPROFINET_Network_Access::Modules_Definition);
+    connect(Btn_Accessible_Devices, &QPushButton::clicked, this, &TFPROFINET_Network_Access::Accessible_Devices);
     connect(Btn_OK, &QPushButton::clicked, this, &TFPROFINET_Network_Access::Btn_OKClick);
     connect(Btn_Cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(ACG_ListDevice, &QTableWidget::cellClicked, this, [this](int r, int) { select_row(r + 1); });
@@ -185,6 +190,8 @@ void TFPROFINET_Network_Access::Set_Lang() {
     set(Btn_Add_Catalog, 1108, 1109);
     set(Btn_Delete_Device, 1110, 1111);
     set(Btn_Modules, 1112, 1113);
+    set(Btn_Accessible_Devices, 3100, 3101);
+    if (accessible_) accessible_->Set_Lang();
     set(Btn_OK, 1124, 1125);
     set(Btn_Cancel, 1126, 1127);
     L_Dev_DevProp->setText(qs(t[1114]));
@@ -374,6 +381,19 @@ bool TFPROFINET_Network_Access::eventFilter(QObject* watched, QEvent* e) {
         }
     }
     return QDialog::eventFilter(watched, e);
+}
+
+TFAccessible_Devices* TFPROFINET_Network_Access::accessible_devices() {
+    if (!accessible_) accessible_ = new TFAccessible_Devices(app_, this);
+    return accessible_;
+}
+
+// The devices on the wire against the devices of this dialog as they stand,
+// saved or not.
+void TFPROFINET_Network_Access::Accessible_Devices() {
+    TFAccessible_Devices* w = accessible_devices();
+    w->prepare(dcp::project_devices(form_->List_PROFINET_Device));
+    w->exec();
 }
 
 }  // namespace zv::ui

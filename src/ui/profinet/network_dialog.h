@@ -17,6 +17,8 @@
 
 namespace zv::ui {
 
+class TFAccessible_Devices;
+
 // What the catalog dialog hands over after OK.
 struct CatalogChoice {
     const TGSDML* gsdml = nullptr;
@@ -39,6 +41,9 @@ public:
     void Add_Device();
     void Delete_Device();
     void Modules_Definition();
+    void Accessible_Devices();
+    // The window behind "Accessible Devices", made on first use.
+    TFAccessible_Devices* accessible_devices();
     void Btn_OKClick();
     void select_row(int grid_row);  // 1-based, as the form counts
 
@@ -53,6 +58,7 @@ public:
     QPushButton* Btn_Add_Catalog;
     QPushButton* Btn_Delete_Device;
     QPushButton* Btn_Modules;
+    QPushButton* Btn_Accessible_Devices;
     QSplitter* Splitter;
     QScrollArea* ScrollBox1;
     QWidget* P_Device_Properties;
@@ -86,6 +92,7 @@ private:
     GuiApp& app_;
     std::unique_ptr<Prompter> forward_;
     std::unique_ptr<ProfinetNetworkForm> form_;
+    TFAccessible_Devices* accessible_ = nullptr;
 };
 
 }  // namespace zv::ui

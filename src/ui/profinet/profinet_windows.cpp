@@ -1,9 +1,14 @@
 #include "ui/profinet/profinet_windows.h"
 
+#include "dcp/dcp_compare.h"
+#include "ui/dcp/accessible_devices_dialog.h"
 #include "ui/gsdml/catalog_dialog.h"
 #include "ui/profinet/modules_dialog.h"
 #include "ui/profinet/network_dialog.h"
 #include "ui/shell/main_window.h"
+#include "update/echo_client.h"
+
+#include <cstring>
 
 namespace zv::ui {
 
@@ -33,6 +38,42 @@ void create_profinet_windows(GuiApp& app) {
                              app.profinet_network->prepare();
                              app.profinet_network->select_row(1);
                              return static_cast<QWidget*>(app.profinet_network);
+                         }});
+    // Made-up answers in place of a scan: screenshots send nothing.
+    app.shots.push_back({"accessible_devices", [&app] {
+                             TFPROFINET_Network_Access& net = *app.profinet_network;
+                             net.prepare();
+                             const auto project = dcp::project_devices(net.form().List_PROFINET_Device);
+                             TFAccessible_Devices* w = net.accessible_devices();
+                             w->prepare(project);
+                             dcp::ScanResult s;
+                             std::uint8_t last = 0x10;
+                             for (const auto& p : project) {
+                                 dcp::DeviceInfo d;
+                                 d.mac = {0x02, 0x00, 0x5E, 0x10, 0x00, last++};
+                                 d.name_of_station = p.name_of_station;
+                                 auto ip = parse_ipv4(p.ip_address).value_or(0);
+                                 dcp::IpParameter a;
+                                 std::memcpy(a.address.data(), &ip, 4);
+                                 a.mask = {255, 255, 255, 0};
+                                 a.origin = dcp::IpOrigin::Dcp;
+                                 d.ip = a;
+                                 d.vendor_id = p.vendor_id;
+                                 d.device_id = p.device_id;
+                                 d.type_of_station = p.device_name;
+                                 s.devices.push_back(d);
+                             }
+                             dcp::DeviceInfo fresh;
+                             fresh.mac = {0x02, 0x00, 0x5E, 0x10, 0x00, 0x01};
+                             fresh.name_of_station = "";
+                             fresh.ip = dcp::IpParameter{};
+                             fresh.vendor_id = 0x0123;
+                             fresh.device_id = 0x0004;
+                             fresh.type_of_station = "IO device";
+                             s.devices.push_back(fresh);
+                             if (!s.devices.empty() && s.devices[0].ip) s.devices[0].ip->address[3] ^= 1;
+                             w->show_scan(s);
+                             return static_cast<QWidget*>(w);
                          }});
     app.shots.push_back({"profinet_modules", [&app] {
                              TFPROFINET_Network_Access& net = *app.profinet_network;

@@ -1,0 +1,218 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QMouseEvent>
+
+#include "common/dcp_sim.h"
+#include "dcp/sim_devices.h"
+#include "profinet/network_file.h"
+#include "text/error.h"
+#include "shell/workspace.h"
+#include "ui/dcp/accessible_devices_dialog.h"
+#include "ui/profinet/network_dialog.h"
+#include "ui/shell/busy_indicator.h"
+#include "ui_fixture.h"
+
+namespace fs = std::filesystem;
+using zv::ui::TFAccessible_Devices;
+
+namespace {
+
+const std::string kGsdml = "GSDML-V2.4-Zv-Test-20260101.xml";
+
+void click(QWidget* w, QPoint at) {
+    QMouseEvent press(QEvent::MouseButtonPress, at, w->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, w->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(w, &press);
+    QApplication::sendEvent(w, &release);
+}
+void click(QWidget* w) { click(w, w->rect().center()); }
+
+void click_row(QTableWidget* t, int row) { click(t->viewport(), t->visualItemRect(t->item(row, 1)).center()); }
+
+void key(QWidget* w, int k, Qt::KeyboardModifiers m = Qt::NoModifier, const QString& text = {}) {
+    QKeyEvent press(QEvent::KeyPress, k, m, text);
+    QKeyEvent release(QEvent::KeyRelease, k, m, text);
+    QApplication::sendEvent(w, &press);
+    QApplication::sendEvent(w, &release);
+}
+
+// Replaces an edit's text by typing, as a user does.
+void type_over(QLineEdit* e, const std::string& text) {
+    key(e, Qt::Key_A, Qt::ControlModifier);
+    key(e, Qt::Key_Delete);
+    for (char c : text) key(e, 0, Qt::NoModifier, QString(QChar(c)));
+}
+
+bool wait_idle(TFAccessible_Devices* w) {
+    QElapsedTimer t;
+    t.start();
+    while (w->busy() && t.elapsed() < 10000) QApplication::processEvents(QEventLoop::AllEvents, 20);
+    return !w->busy();
+}
+
+// The network dialog over a project of three devices, with simulated devices
+// on the wire and two interfaces to choose from.
+struct DcpGui : zvtest::GuiFixture {
+    zvtest::SimNetwork sim = zvtest::sim_plant();
+    std::vector<std::string> opened;  // interfaces a wire was opened on
+
+    DcpGui() {
+        create();
+        ctx.state.Project_Path = dir / "PROJECTS/P";
+        fs::create_directories(ctx.state.Project_Path);
+        zv::Set_Files(ctx.state);
+        zv::copy_gsdml_into_project(fs::path(ZV_FIXTURES) / "profinet" / kGsdml, ctx.state.Project_Path);
+        zv::DeviceList l;
+        for (auto [name, ip] : {std::pair{"io-a", "10.0.0.5"}, {"io-b", "10.0.0.6"}, {"io-c", "10.0.0.7"}}) {
+            auto g = std::make_unique<zv::TGSDML>();
+            EXPECT_TRUE(zv::decode_project_copy(*g, ctx.state.Project_Path, kGsdml));
+            l.push_back(zv::new_network_device(std::move(g), "T_DAP_A", "Test Head A", "Head modules"));
+            l.back()->FNameOfStation = name;
+            l.back()->FIPAddress = ip;
+        }
+        zv::Save_PROFINET_Netword_Project(l, ctx.state.File_PROFINET_Network);
+        ctx.state.DCP_Interface = "sim1";
+
+        TFAccessible_Devices* w = app.profinet_network->accessible_devices();
+        w->list_interfaces = [] {
+            return std::vector<zv::dcp::NetInterface>{{"sim0", {2, 0, 0, 0, 0, 0xAA}, {"10.0.0.1/24"}},
+                                                      {"sim1", {2, 0, 0, 0, 0, 0xAB}, {}}};
+        };
+        w->open_wire = [this](const std::string& name) -> std::unique_ptr<zv::dcp::DcpWire> {
+            opened.push_back(name);
+            return std::make_unique<zvtest::FakeWire>(sim);
+        };
+        w->scan_ms = 250;
+    }
+};
+
+}  // namespace
+
+TEST(AccessibleDevices, ScanAssignFlashAndAddressThroughTheWindow) {
+    DcpGui f;
+    auto& net = *f.app.profinet_network;
+    net.prepare();
+    net.show();
+    TFAccessible_Devices* w = net.accessible_devices();
+    bool ran = false;
+    zvtest::when_modal([&](QWidget* modal) {
+        ran = true;
+        ASSERT_EQ(modal, w);
+        EXPECT_EQ(w->windowTitle().toStdString(), "Accessible Devices");
+        // Nothing is sent until the user asks; the remembered interface is preselected.
+        EXPECT_TRUE(f.opened.empty());
+        ASSERT_EQ(w->CB_Interface->count(), 2);
+        EXPECT_EQ(w->CB_Interface->currentData().toString().toStdString(), "sim1");
+        key(w->CB_Interface, Qt::Key_Up);
+        EXPECT_EQ(f.ctx.state.DCP_Interface, "sim0");
+
+        click(w->Btn_Scan);
+        EXPECT_TRUE(w->busy());
+        EXPECT_TRUE(w->Busy->isVisibleTo(w));
+        EXPECT_FALSE(w->Btn_Flash->isEnabled());
+        ASSERT_TRUE(wait_idle(w));
+        EXPECT_FALSE(w->Busy->isVisibleTo(w));
+        EXPECT_EQ(f.opened, std::vector<std::string>{"sim0"});
+        auto* t = w->ACG_Devices;
+        ASSERT_EQ(t->rowCount(), 4);
+        auto cell = [&](int r, int c) { return t->item(r, c)->text().toStdString(); };
+        EXPECT_EQ(cell(0, 0), "02:00:00:00:00:01");
+        EXPECT_EQ(cell(0, 1), "io-a");
+        EXPECT_EQ(cell(0, 2), "10.0.0.5");
+        EXPECT_EQ(cell(0, 3), "0x0F01");
+        EXPECT_EQ(cell(0, 4), "0x0101");
+        EXPECT_EQ(cell(0, 6), "io-a");
+        EXPECT_EQ(cell(0, 7), "Matches");
+        EXPECT_EQ(cell(1, 7), "Wrong Address");
+        EXPECT_EQ(cell(2, 6), "io-c (suggested)");
+        EXPECT_EQ(cell(2, 7), "Not in Project");
+        EXPECT_EQ(cell(3, 6), "");
+        EXPECT_NE(t->item(0, 0)->background().color(), t->item(1, 0)->background().color());
+        EXPECT_NE(t->item(1, 0)->background().color(), t->item(2, 0)->background().color());
+        ASSERT_EQ(w->LB_Missing->count(), 1);
+        EXPECT_NE(w->LB_Missing->item(0)->text().toStdString().find("io-c"), std::string::npos);
+
+        // Assign from Project on the unnamed device: asked, then named and addressed.
+        click_row(t, 2);
+        EXPECT_EQ(w->E_Name->text().toStdString(), "io-c");
+        EXPECT_EQ(w->E_Address->text().toStdString(), "10.0.0.7");
+        f.prompter.answers = {true};
+        click(w->Btn_Assign_Project);
+        ASSERT_TRUE(wait_idle(w));
+        EXPECT_NE(f.prompter.last().find("io-c"), std::string::npos);
+        EXPECT_EQ(f.sim.devices[2].name, "io-c");
+        EXPECT_EQ(f.sim.devices[2].ip, (zvtest::Ip{10, 0, 0, 7}));
+        EXPECT_EQ(cell(2, 7), "Matches");
+        EXPECT_EQ(w->LB_Missing->count(), 0);
+
+        // Answering No sends nothing.
+        click_row(t, 1);
+        const int sets = f.sim.devices[1].sets_seen;
+        f.prompter.answers = {false};
+        click(w->Btn_Flash);
+        EXPECT_FALSE(w->busy());
+        EXPECT_EQ(f.sim.devices[1].sets_seen, sets);
+        f.prompter.answers = {true};
+        click(w->Btn_Flash);
+        ASSERT_TRUE(wait_idle(w));
+        EXPECT_EQ(f.sim.devices[1].flashes, 1);
+
+        // Set Address with the project's address shown for io-b.
+        EXPECT_EQ(w->E_Address->text().toStdString(), "10.0.0.6");
+        f.prompter.answers = {true};
+        click(w->Btn_Set_Address);
+        ASSERT_TRUE(wait_idle(w));
+        EXPECT_EQ(f.sim.devices[1].ip, (zvtest::Ip{10, 0, 0, 6}));
+        EXPECT_EQ(cell(1, 7), "Matches");
+
+        // A typed name that breaks the rule is refused before anything is asked or sent.
+        click_row(t, 3);
+        type_over(w->E_Name, "Bad_Name");
+        f.prompter.shown.clear();
+        click(w->Btn_Assign_Name);
+        EXPECT_FALSE(w->busy());
+        ASSERT_EQ(f.prompter.shown.size(), 1u);
+        EXPECT_EQ(f.prompter.shown[0].kind, "error");
+        // The device that refuses: its error names it.
+        type_over(w->E_Name, "new-name");
+        f.prompter.answers = {true};
+        click(w->Btn_Assign_Name);
+        ASSERT_TRUE(wait_idle(w));
+        EXPECT_EQ(f.prompter.shown.back().kind, "error");
+        EXPECT_NE(f.prompter.last().find("02:00:00:00:00:04 refused"), std::string::npos) << f.prompter.last();
+        EXPECT_EQ(f.sim.devices[3].name, "stubborn");
+
+        click(w->Btn_Close);
+    });
+    click(net.Btn_Accessible_Devices);
+    EXPECT_TRUE(ran);
+    net.reject();
+}
+
+TEST(AccessibleDevices, NoInterfaceOrNoRightsIsToldAndNothingRuns) {
+    DcpGui f;
+    auto& net = *f.app.profinet_network;
+    net.prepare();
+    TFAccessible_Devices* w = net.accessible_devices();
+    w->list_interfaces = [] { return std::vector<zv::dcp::NetInterface>{}; };
+    w->prepare({});
+    EXPECT_EQ(w->L_Status->text().toStdString(), "No Ethernet interface is up");
+    click(w->Btn_Scan);
+    EXPECT_FALSE(w->busy());
+    EXPECT_EQ(f.prompter.last(), "Select a network interface first");
+
+    w->list_interfaces = [] { return std::vector<zv::dcp::NetInterface>{{"sim0", {}, {}}}; };
+    w->open_wire = [](const std::string&) -> std::unique_ptr<zv::dcp::DcpWire> {
+        throw zv::Error("DCP needs raw Ethernet access");
+    };
+    w->prepare({});
+    click(w->Btn_Scan);
+    ASSERT_TRUE(wait_idle(w));
+    EXPECT_EQ(f.prompter.last(), "DCP needs raw Ethernet access");
+    EXPECT_EQ(w->ACG_Devices->rowCount(), 0);
+}
