@@ -95,6 +95,8 @@ struct ProfinetTables {
     std::array<TDevice_IOCR, kProfinetDevices> IOCR;
     // Device rule table, record section, expected-submodule section, IOCR section.
     std::array<uint32_t, 4> Header{};
+    // The devices of the network file that the build left out, each with why.
+    std::vector<std::string> Left_Out;
 };
 
 void Reset_PROFINET(ProfinetTables& t);

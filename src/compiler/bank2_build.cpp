@@ -470,16 +470,32 @@ int build_network(ProfinetTables& t, uint32_t base, const pugi::xml_document* do
             int index = static_cast<int>(i);
             std::string gsdml_name(attr(dev, "GSDML_FileName"));
             std::string device_name(attr(dev, "DeviceName"));
-            if (device_name.empty() || gsdml_name.empty()) continue;
-            // Only a file of the project's GSDML folder: a name that leads elsewhere is no copy.
-            if (gsdml_name.find_first_of("/\\") != std::string::npos || gsdml_name == "." || gsdml_name == "..")
+            auto leave_out = [&](const std::string& why) {
+                t.Left_Out.push_back(file + ": device " + std::to_string(index) + " \"" +
+                                     std::string(trim(attr(dev, "NameOfStation"))) + "\" is left out: " + why);
+            };
+            if (device_name.empty() || gsdml_name.empty()) {
+                leave_out(device_name.empty() ? "it has no DeviceName" : "it has no GSDML_FileName");
                 continue;
+            }
+            // Only a file of the project's GSDML folder: a name that leads elsewhere is no copy.
+            if (gsdml_name.find_first_of("/\\") != std::string::npos || gsdml_name == "." || gsdml_name == "..") {
+                leave_out("the GSDML file name \"" + gsdml_name +
+                          "\" is not the name of a copy in the project's GSDML folder");
+                continue;
+            }
             fs::path gsdml_file = gsdml_folder / gsdml_name;
             std::error_code ec;
-            if (!fs::is_regular_file(gsdml_file, ec)) continue;
+            if (!fs::is_regular_file(gsdml_file, ec)) {
+                leave_out("its GSDML copy " + gsdml_file.string() + " is missing");
+                continue;
+            }
             TGSDML gsdml;
             try {
-                if (!decode_gsdml_file(gsdml, gsdml_file)) continue;
+                if (!decode_gsdml_file(gsdml, gsdml_file)) {
+                    leave_out("its GSDML copy " + gsdml_file.string() + " cannot be decoded: " + gsdml.Decode_Failure);
+                    continue;
+                }
             } catch (const Error& e) {
                 throw Error(file + ": device " + std::to_string(index) + ": " + e.what());
             }

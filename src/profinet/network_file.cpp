@@ -127,13 +127,35 @@ void write_device(pugi::xml_node net, const TPROFINET_Device& d) {
     }
 }
 
-void apply_params(pugi::xml_node se, TPROFINET_Subslot& s) {
+// A choice of the file that the rebuilt device cannot take: noted, not taken.
+struct Dropped {
+    std::vector<std::string>* lines;
+    void operator()(const std::string& line) const {
+        if (lines) lines->push_back(line);
+    }
+};
+
+// "the file has 3 ..., the device 4": why a list of choices is not taken.
+std::string counts(size_t in_file, size_t built, const char* what, const char* of) {
+    return "the file has " + std::to_string(in_file) + " " + what + ", " + of + " has " + std::to_string(built) +
+           ", so their choices are not taken";
+}
+
+void apply_params(pugi::xml_node se, TPROFINET_Subslot& s, const std::string& at, const Dropped& dropped) {
     pugi::xml_node params = counted_child(se, "Parameters", s.ParametersList.size());
-    if (!params) return;
+    if (!params) {
+        if (pugi::xml_node p = se.child("Parameters"))
+            dropped(at + ": " + counts(element_count(p), s.ParametersList.size(), "parameter groups", "the submodule"));
+        return;
+    }
     const auto groups = elements(params);
     for (size_t g = 0; g < groups.size(); ++g) {
         TParametersGroup& group = s.ParametersList[g];
-        if (element_count(groups[g]) != group.Parameters_List.size()) continue;
+        if (element_count(groups[g]) != group.Parameters_List.size()) {
+            dropped(at + ", record index " + std::to_string(group.FInd) + ": " +
+                    counts(element_count(groups[g]), group.Parameters_List.size(), "parameters", "the record"));
+            continue;
+        }
         const auto ps = elements(groups[g]);
         for (size_t p = 0; p < ps.size(); ++p) {
             group.Parameters_List[p].FValue = ps[p].attribute("Value").value();
@@ -142,39 +164,63 @@ void apply_params(pugi::xml_node se, TPROFINET_Subslot& s) {
     }
 }
 
-void apply_slots(pugi::xml_node de, TPROFINET_Device& d, const std::string& where) {
+void apply_slots(pugi::xml_node de, TPROFINET_Device& d, const std::string& where, const Dropped& dropped) {
     pugi::xml_node slots = counted_child(de, "Slots", d.SlotList.size());
-    if (!slots || d.SlotList.empty()) return;
+    if (!slots || d.SlotList.empty()) {
+        if (pugi::xml_node s = de.child("Slots"); s && element_count(s) > 0)
+            dropped(where + ": " + counts(element_count(s), d.SlotList.size(), "slots", "the device built from its copy"));
+        return;
+    }
     const auto ses = elements(slots);
     for (size_t k = 0; k < ses.size(); ++k) {
         TPROFINET_Slot& slot = d.SlotList[k];
+        const std::string in_slot = where + ", slot " + std::to_string(slot.FSlotNum);
         const std::string module_id = ses[k].attribute("Module_ID").value();
         if (module_id.empty()) {
             slot.plug(nullptr);
         } else {
+            bool found = false;
             for (const ModuleRef& m : slot.ModulesList)
                 if (m->FID == module_id) {
                     slot.plug(m);
+                    found = true;
                     break;
                 }
+            if (!found) {
+                dropped(in_slot + ": the module " + module_id + " is not offered there, so the slot keeps " +
+                        (slot.Selected_Module ? "the module " + slot.Selected_Module->FID : std::string("no module")));
+                continue;
+            }
         }
         if (!slot.Selected_Module) continue;
         pugi::xml_node subs = counted_child(ses[k], "Subslots", slot.SubSlotList.size());
-        if (!subs) continue;
+        if (!subs) {
+            if (pugi::xml_node s = ses[k].child("Subslots"))
+                dropped(in_slot + ": " + counts(element_count(s), slot.SubSlotList.size(), "subslots", "the module"));
+            continue;
+        }
         const auto subes = elements(subs);
         for (size_t m = 0; m < subes.size(); ++m) {
             TPROFINET_Subslot& sub = slot.SubSlotList[m];
             const pugi::xml_node se = subes[m];
+            const std::string at = in_slot + ", subslot " + std::to_string(sub.FSubslotNum);
             const std::string sub_id = se.attribute("Submodule_ID").value();
-            if (!sub_id.empty())
+            if (!sub_id.empty()) {
+                bool found = false;
                 for (const SubmoduleRef& sm : sub.SubmodulesList)
                     if (sm->FID == sub_id) {
                         sub.plug(sm);
+                        found = true;
                         break;
                     }
+                if (!found) {
+                    dropped(at + ": the submodule " + sub_id + " is not offered there, so the subslot keeps " +
+                            (sub.Selected_SubModule ? "the submodule " + sub.Selected_SubModule->FID
+                                                    : std::string("no submodule")));
+                    continue;
+                }
+            }
             if (!sub.Selected_SubModule) continue;
-            const std::string at =
-                where + ", slot " + std::to_string(slot.FSlotNum) + ", subslot " + std::to_string(sub.FSubslotNum);
             sub.FStartAddIn = required_int(se, "StartAddIn", at);
             sub.FQuantityIn = required_int(se, "QuantityIn", at);
             sub.FStartAddOut = required_int(se, "StartAddOut", at);
@@ -182,13 +228,13 @@ void apply_slots(pugi::xml_node de, TPROFINET_Device& d, const std::string& wher
             sub.FStatus = std::string_view(se.attribute("Status").value()) == "Y";
             sub.FWord_Pos = std::string_view(se.attribute("Word_Pos").value()) == "Y";
             sub.FMnemonic = se.attribute("Mnemonic").value();
-            apply_params(se, sub);
+            apply_params(se, sub, at, dropped);
         }
     }
 }
 
 void read_network(const pugi::xml_document& doc, const std::string& what, const fs::path& Project_Path,
-                  DeviceList& devices) {
+                  DeviceList& devices, NetworkLoadReport* report) {
     pugi::xml_node root;
     for (pugi::xml_node c = doc.first_child(); c; c = c.next_sibling())
         if (c.type() == pugi::node_element && std::string_view(c.name()) == "PROFINET_Master_Network") {
@@ -203,9 +249,15 @@ void read_network(const pugi::xml_document& doc, const std::string& what, const 
     for (pugi::xml_node de : elements(net)) {
         ++index;
         const std::string name = de.attribute("GSDML_FileName").value();
-        auto g = std::make_unique<TGSDML>();
-        if (!decode_project_copy(*g, Project_Path, name)) continue;
         const std::string where = what + ", device " + std::to_string(index) + " (" + name + ")";
+        auto g = std::make_unique<TGSDML>();
+        std::string why;
+        if (!decode_project_copy(*g, Project_Path, name, &why)) {
+            if (report)
+                report->left_out.push_back(what + ", device " + std::to_string(index) + " \"" +
+                                           de.attribute("NameOfStation").value() + "\" is left out: " + why);
+            continue;
+        }
         auto d = std::make_unique<TPROFINET_Device>();
         d->FDeviceName = de.attribute("DeviceName").value();
         d->FDeviceNameID = de.attribute("DeviceNameID").value();
@@ -222,7 +274,7 @@ void read_network(const pugi::xml_document& doc, const std::string& what, const 
         d->FSendClock = required_int(de, "SendClock", where);
         d->FReductionRadio = required_int(de, "ReductionRadio", where);
         d->FAnswerTime = required_int(de, "AnswerTime", where);
-        apply_slots(de, *d, where);
+        apply_slots(de, *d, where, Dropped{report ? &report->dropped : nullptr});
         devices.push_back(std::move(d));
     }
 }
@@ -238,13 +290,28 @@ bool is_plain_gsdml_name(const std::string& name) {
     return true;
 }
 
-bool decode_project_copy(TGSDML& gsdml, const fs::path& Project_Path, const std::string& GSDML_FileName) {
+bool decode_project_copy(TGSDML& gsdml, const fs::path& Project_Path, const std::string& GSDML_FileName,
+                         std::string* why) {
+    auto fail = [&](const std::string& reason) {
+        if (why) *why = reason;
+        return false;
+    };
     // A name with a separator or ".." would reach files outside the copy folder.
-    if (!is_plain_gsdml_name(GSDML_FileName)) return false;
+    if (!is_plain_gsdml_name(GSDML_FileName))
+        return fail("the GSDML file name \"" + GSDML_FileName + "\" is not the name of a copy in the project's GSDML folder");
     std::error_code ec;
     const fs::path file = gsdml_copy_folder(Project_Path) / GSDML_FileName;
-    if (!fs::is_regular_file(file, ec)) return false;
-    return decode_gsdml_file(gsdml, file);
+    if (!fs::is_regular_file(file, ec)) return fail("its GSDML copy " + file.string() + " is missing");
+    if (!decode_gsdml_file(gsdml, file))
+        return fail("its GSDML copy " + file.string() + " cannot be decoded: " + gsdml.Decode_Failure);
+    return true;
+}
+
+std::string NetworkLoadReport::text() const {
+    std::string out;
+    for (const auto* list : {&left_out, &dropped})
+        for (const std::string& line : *list) out += (out.empty() ? "" : "\n") + line;
+    return out;
 }
 
 std::unique_ptr<TPROFINET_Device> new_network_device(std::unique_ptr<TGSDML> copy, const std::string& name_id,
@@ -284,18 +351,19 @@ void Save_PROFINET_Netword_Project(const DeviceList& devices, const fs::path& fi
 }
 
 void load_network_bytes(std::string_view bytes, const std::string& what, const fs::path& Project_Path,
-                        DeviceList& devices) {
+                        DeviceList& devices, NetworkLoadReport* report) {
     pugi::xml_document doc;
     load_xml_bytes(doc, bytes, what);
-    read_network(doc, what, Project_Path, devices);
+    read_network(doc, what, Project_Path, devices, report);
 }
 
-void Load_PROFINET_Network_Project(const fs::path& file, const fs::path& Project_Path, DeviceList& devices) {
+void Load_PROFINET_Network_Project(const fs::path& file, const fs::path& Project_Path, DeviceList& devices,
+                                   NetworkLoadReport* report) {
     std::error_code ec;
     if (!fs::exists(file, ec)) return;
     pugi::xml_document doc;
     load_xml_file(doc, file);
-    read_network(doc, file.filename().string(), Project_Path, devices);
+    read_network(doc, file.filename().string(), Project_Path, devices, report);
 }
 
 }  // namespace zv

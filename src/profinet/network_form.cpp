@@ -1,6 +1,7 @@
 #include "profinet/network_form.h"
 
 #include "text/error.h"
+#include "text/file_io.h"
 #include "text/text_util.h"
 
 namespace zv {
@@ -48,11 +49,17 @@ void ProfinetNetworkForm::Fill_Grid() {
 void ProfinetNetworkForm::FormShow(const std::filesystem::path& network_file, const std::filesystem::path& Project_Path) {
     List_PROFINET_Device.clear();
     load_incomplete_ = false;
+    NetworkLoadReport report;
     try {
-        Load_PROFINET_Network_Project(network_file, Project_Path, List_PROFINET_Device);
+        Load_PROFINET_Network_Project(network_file, Project_Path, List_PROFINET_Device, &report);
     } catch (const std::exception& e) {  // zv::Error: a damaged file or copy
         load_incomplete_ = true;
         p_.error(e.what());
+    }
+    if (!report.empty()) {
+        // Saving would drop what is named here: OK asks first.
+        load_incomplete_ = true;
+        p_.warning(t_[3300] + "\n" + report.text());
     }
     Fill_Grid();
     select_row(1);
@@ -173,17 +180,50 @@ bool ProfinetNetworkForm::can_add_device() {
     return true;
 }
 
-bool ProfinetNetworkForm::add_device(const TGSDML& catalog_model, const std::string& device_id,
-                                     const std::string& device_name, const std::string& category,
-                                     const std::string& ap_id, const std::filesystem::path& Project_Path) {
-    copy_gsdml_into_project(std::filesystem::path(catalog_model.FGSDML_Path + catalog_model.FGSDML_FileName),
-                            Project_Path);
+ProfinetNetworkForm::Added ProfinetNetworkForm::add_device(const TGSDML& catalog_model, const std::string& device_id,
+                                                           const std::string& device_name, const std::string& category,
+                                                           const std::string& ap_id,
+                                                           const std::filesystem::path& Project_Path) {
+    namespace fs = std::filesystem;
+    const std::string& name = catalog_model.FGSDML_FileName;
+    const fs::path source(catalog_model.FGSDML_Path + name);
+    const fs::path copy = gsdml_copy_folder(Project_Path) / name;
+    std::error_code ec;
+    // The devices already built from a copy of that name would load with other
+    // slots, or none, from a different file: never replace it unasked.
+    bool replacing = false;
+    if (fs::is_regular_file(copy, ec) && !fs::equivalent(source, copy, ec) && read_file(copy) != read_file(source)) {
+        std::string users;
+        for (size_t i = 0; i < List_PROFINET_Device.size(); ++i) {
+            const TPROFINET_Device& d = *List_PROFINET_Device[i];
+            if (d.FGSDML && d.FGSDML->FGSDML_FileName == name)
+                users += "\n  " + std::to_string(i) + " \"" + d.FNameOfStation + "\"";
+        }
+        if (!p_.confirm(t_[3301] + "\n" + copy.string() + "\n" + (users.empty() ? t_[3303] : t_[3302] + users) +
+                        "\n" + t_[3304]))
+            return Added::Declined;
+        replacing = !users.empty();
+    }
+    copy_gsdml_into_project(source, Project_Path);
+    if (replacing) {
+        // The users now meet the new copy as a reopened network would meet it:
+        // what no longer fits is named.
+        DeviceList rebuilt;
+        NetworkLoadReport report;
+        load_network_bytes(network_to_string(List_PROFINET_Device), kNetworkFileName, Project_Path, rebuilt, &report);
+        List_PROFINET_Device = std::move(rebuilt);
+        if (!report.left_out.empty()) load_incomplete_ = true;
+        if (!report.empty()) p_.warning(t_[3300] + "\n" + report.text());
+    }
     auto g = std::make_unique<TGSDML>();
-    if (!decode_project_copy(*g, Project_Path, catalog_model.FGSDML_FileName)) return false;
+    if (!decode_project_copy(*g, Project_Path, name)) {
+        if (replacing) Fill_Grid();
+        return Added::NotDecodable;
+    }
     List_PROFINET_Device.push_back(new_network_device(std::move(g), device_id, device_name, category, ap_id));
     Fill_Grid();
     select_row(static_cast<int>(List_PROFINET_Device.size()));
-    return true;
+    return Added::Yes;
 }
 
 void ProfinetNetworkForm::delete_device() {

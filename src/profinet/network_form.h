@@ -34,7 +34,8 @@ public:
     ProfinetNetworkForm(const StringTable& t, Prompter& p);
 
     // FormShow: the list rebuilt from the file, row 1 selected. A file that
-    // cannot be read completely is reported; the devices read before stay.
+    // cannot be read completely is reported; the devices read before stay. So
+    // are devices left out and choices not taken; OK then asks before saving.
     void FormShow(const std::filesystem::path& network_file, const std::filesystem::path& Project_Path);
 
     // Grid row r (1-based) shows device r - 1; row 0 is the header.
@@ -59,11 +60,14 @@ public:
     // Step 1 of adding: false (after 1129) when the network is full.
     bool can_add_device();
     // The rest of adding once the catalog dialog closed with a device: the copy
-    // into the project, its decode, the new device selected. False when the copy
-    // does not decode. Throws zv::Error when copying fails or it is not well-formed.
-    bool add_device(const TGSDML& catalog_model, const std::string& device_id, const std::string& device_name,
-                    const std::string& category, const std::string& ap_id,
-                    const std::filesystem::path& Project_Path);
+    // into the project, its decode, the new device selected. A different file of
+    // the same name already in the project is replaced only when the user says
+    // so; the devices that use it are then rebuilt from the new copy. Throws
+    // zv::Error when copying fails or the copy is not well-formed.
+    enum class Added { Yes, NotDecodable, Declined };
+    Added add_device(const TGSDML& catalog_model, const std::string& device_id, const std::string& device_name,
+                     const std::string& category, const std::string& ap_id,
+                     const std::filesystem::path& Project_Path);
     void delete_device();
     // The device to hand to the modules dialog, or null after 1130.
     TPROFINET_Device* modules_device();

@@ -109,6 +109,69 @@ TEST(CliNetwork, AccessPointsSharingANameArePickedById) {
     EXPECT_EQ(j[1]["access_point_id"], "DAP_OTHER");
 }
 
+// A device whose copy is gone: `show` names it and exits 1, every command that
+// saves refuses, and `compile` names it beside the banks it writes.
+TEST(CliNetwork, DevicesLeftOutAreNamedAndNeverSavedAway) {
+    zvtest::TempDir project;
+    const std::string dir = project.path.string();
+    ASSERT_EQ(cli({"network", "add", dir, kFixture.string(), "--name-of-station", "io-a"}).code, 0);
+    ASSERT_EQ(cli({"network", "add", dir, kShared.string(), "--dap", "DAP_OTHER", "--name-of-station", "io-b"}).code, 0);
+    fs::remove(project / "GSDML" / kShared.filename());
+    const std::string before = zvtest::slurp(project / "PROFINET_Master_Network.xml");
+    const std::string named = "PROFINET_Master_Network.xml, device 2 \"io-b\" is left out: its GSDML copy " +
+                              (project / "GSDML" / kShared.filename()).string() + " is missing\n";
+
+    auto r = cli({"network", "show", dir});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(nlohmann::json::parse(r.out).size(), 1u);
+    EXPECT_EQ(r.err, named);
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"network", "resave", dir}, {"network", "device", dir, "0", "--ip", "10.0.0.9"},
+          {"network", "remove", dir, "0"}, {"network", "add", dir, kFixture.string()}}) {
+        r = cli(args);
+        EXPECT_EQ(r.code, 1) << args[1];
+        EXPECT_EQ(r.err.find(named), 0u) << r.err;
+        EXPECT_NE(r.err.find("Nothing was saved"), std::string::npos) << r.err;
+    }
+    EXPECT_EQ(zvtest::slurp(project / "PROFINET_Master_Network.xml"), before);
+
+    r = cli({"compile", dir});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.err, "PROFINET_Master_Network.xml: device 1 \"io-b\" is left out: its GSDML copy " +
+                         (project / "GSDML" / kShared.filename()).string() + " is missing\n");
+}
+
+// A different file under a name the project already uses is not copied over
+// the project's copy unless asked for.
+TEST(CliNetwork, AnotherFileOfTheSameNameIsRefusedUnlessReplaced) {
+    zvtest::TempDir project, sources;
+    const std::string dir = project.path.string();
+    ASSERT_EQ(cli({"network", "add", dir, kFixture.string(), "--name-of-station", "io-a"}).code, 0);
+    std::string v2 = zvtest::slurp(kFixture);
+    const std::string slots = "PhysicalSlots=\"0..3\"";
+    v2.replace(v2.find(slots), slots.size(), "PhysicalSlots=\"0..4\"");
+    zvtest::spit(sources / kGsdml, v2);
+    const std::string network = zvtest::slurp(project / "PROFINET_Master_Network.xml");
+
+    auto r = cli({"network", "add", dir, (sources / kGsdml).string()});
+    EXPECT_EQ(r.code, 1);
+    for (const std::string& w : {std::string("The project already holds a different GSDML file of this name:"),
+                                 std::string("\n  0 \"io-a\"\n"), std::string("(answered No)"),
+                                 "Nothing was added: the project keeps its own " + kGsdml + ". Give --replace-copy"})
+        EXPECT_NE(r.err.find(w), std::string::npos) << w << " not in " << r.err;
+    EXPECT_EQ(zvtest::slurp(project / "GSDML" / kGsdml), zvtest::slurp(kFixture));
+    EXPECT_EQ(zvtest::slurp(project / "PROFINET_Master_Network.xml"), network);
+
+    r = cli({"network", "add", dir, (sources / kGsdml).string(), "--replace-copy"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.err.find("the file has 5 slots, the device built from its copy has 6"), std::string::npos) << r.err;
+    EXPECT_EQ(zvtest::slurp(project / "GSDML" / kGsdml), v2);
+    auto j = nlohmann::json::parse(cli({"network", "show", dir}).out);
+    ASSERT_EQ(j.size(), 2u);
+    EXPECT_EQ(j[0]["name_of_station"], "io-a");
+    EXPECT_EQ(j[0]["slots"].size(), 6u);
+}
+
 TEST(CliNetwork, Refusals) {
     zvtest::TempDir project;
     const std::string dir = project.path.string();

@@ -94,11 +94,13 @@ struct Bank2Project : zvtest::ProjectFixture {
     }
     void net(const std::string& devices) { zvtest::spit(s.File_PROFINET_Network, network(devices)); }
     // Builds and serializes the tables; returns the image.
+    std::vector<std::string> left_out;  // of the last build
     std::string image(int* devices = nullptr) {
         zv::ProfinetTables t;
         zv::Reset_PROFINET(t);
         int n = zv::Build_PROFINET_Tables(t, zv::kBank2Base, s);
         if (devices) *devices = n;
+        left_out = t.Left_Out;
         std::string img;
         img.resize(zv::Serialize_Bank2(t, img, 0, zv::kBank2Buffer - 1));
         return img;
@@ -350,12 +352,15 @@ TEST(Bank2, LeftOutDevicesUseUpTheirIndex) {
     struct Case {
         const char* what;
         Attrs over;
+        std::string why;  // named with the device
     } cases[] = {
-        {"empty DeviceName", {{"DeviceName", ""}}},
-        {"no GSDML_FileName", {{"GSDML_FileName", "-"}}},
-        {"copy missing", {{"GSDML_FileName", "GSDML-none.xml"}}},
-        {"not a description", {{"GSDML_FileName", "other.xml"}}},
-        {"name with a folder", {{"GSDML_FileName", "../GSDML/GSDML-bank2.xml"}}},
+        {"empty DeviceName", {{"DeviceName", ""}}, "it has no DeviceName"},
+        {"no GSDML_FileName", {{"GSDML_FileName", "-"}}, "it has no GSDML_FileName"},
+        {"copy missing", {{"GSDML_FileName", "GSDML-none.xml"}}, "GSDML-none.xml is missing"},
+        {"not a description", {{"GSDML_FileName", "other.xml"}},
+         "other.xml cannot be decoded: required element ISO15745Profile is missing"},
+        {"name with a folder", {{"GSDML_FileName", "../GSDML/GSDML-bank2.xml"}},
+         "the GSDML file name \"../GSDML/GSDML-bank2.xml\" is not the name of a copy in the project's GSDML folder"},
     };
     for (const auto& c : cases) {
         Bank2Project p;
@@ -367,6 +372,10 @@ TEST(Bank2, LeftOutDevicesUseUpTheirIndex) {
         EXPECT_EQ(m.rules[0].local_index, 1) << c.what;
         EXPECT_EQ(m.esmb[0].size(), 0u) << c.what;
         EXPECT_EQ(m.rules[1].in, (std::vector<PosRule>{{0, 1, 0, 0}})) << c.what;
+        ASSERT_EQ(p.left_out.size(), 1u) << c.what;
+        EXPECT_EQ(p.left_out[0].find("PROFINET_Master_Network.xml: device 0 \"io-dev\" is left out: "), 0u)
+            << p.left_out[0];
+        EXPECT_NE(p.left_out[0].find(c.why), std::string::npos) << p.left_out[0];
     }
 }
 

@@ -26,7 +26,8 @@ struct NetworkFixture : ::testing::Test {
     }
     bool add(ProfinetNetworkForm& f) {
         return f.can_add_device() &&
-               f.add_device(catalog_model, "T_DAP_A", "Test Head A", "Head modules", "DAP_A", project.path());
+               f.add_device(catalog_model, "T_DAP_A", "Test Head A", "Head modules", "DAP_A", project.path()) ==
+                   ProfinetNetworkForm::Added::Yes;
     }
     // The catalog dialog over one more fixture file, shown.
     TPROFINET_Catalog cat;
@@ -46,8 +47,8 @@ struct NetworkFixture : ::testing::Test {
         for (size_t i = 0; i < c.tree.nodes.size(); ++i)
             if (c.tree.nodes[i].text == node_text) c.TW_CatalogClick(static_cast<int>(i));
         if (!c.Selected_GSDML) return nullptr;
-        if (!f.add_device(*c.Selected_GSDML, c.Selected_Device_ID, c.Selected_Device, c.Selected_CategoryRef,
-                          c.Selected_Device_AP_ID, project.path()))
+        if (f.add_device(*c.Selected_GSDML, c.Selected_Device_ID, c.Selected_Device, c.Selected_CategoryRef,
+                         c.Selected_Device_AP_ID, project.path()) != ProfinetNetworkForm::Added::Yes)
             return nullptr;
         return f.List_PROFINET_Device.back().get();
     }
@@ -110,8 +111,10 @@ TEST_F(NetworkFixture, TenDevicesAndNoMore) {
 TEST_F(NetworkFixture, ACopyThatDoesNotDecodeAddsNothing) {
     ProfinetNetworkForm f(t, p);
     f.FormShow(project.network_file(), project.path());
+    std::filesystem::remove_all(project.path() / "GSDML");
     zvtest::spit(catalog / zvtest::kTestGsdml, "<ISO15745Profile/>");
-    EXPECT_FALSE(f.add_device(catalog_model, "T_DAP_A", "Test Head A", "", "DAP_A", project.path()));
+    EXPECT_EQ(f.add_device(catalog_model, "T_DAP_A", "Test Head A", "", "DAP_A", project.path()),
+              ProfinetNetworkForm::Added::NotDecodable);
     EXPECT_TRUE(f.List_PROFINET_Device.empty());
     EXPECT_TRUE(p.shown.empty());
 }
@@ -240,11 +243,91 @@ TEST_F(NetworkFixture, AccessPointsSharingANameCanEachBeChosen) {
     EXPECT_EQ(network_to_string(back), zvtest::slurp(project.network_file()));
 }
 
+// A device whose copy is gone is named when the dialog opens, and OK asks
+// before a save that would drop it; so does a choice the copy no longer offers.
+TEST_F(NetworkFixture, DevicesLeftOutAreNamedAndNotDroppedUnasked) {
+    DeviceList two;
+    two.push_back(project.device());
+    two.push_back(project.device("T_DAP_B", "Test Head B", ""));
+    two[1]->FNameOfStation = "io-b";
+    std::string s = network_to_string(two);
+    const size_t second = s.find("<Device", s.find("<Device") + 1);
+    s.replace(s.find(zvtest::kTestGsdml, second), zvtest::kTestGsdml.size(), "GSDML-gone.xml");
+    s.replace(s.find("Module_ID=\"MOD_DI\""), 18, "Module_ID=\"MOD_XX\"");
+    zvtest::spit(project.network_file(), s);
+
+    ProfinetNetworkForm f(t, p);
+    f.FormShow(project.network_file(), project.path());
+    ASSERT_EQ(f.List_PROFINET_Device.size(), 1u);
+    ASSERT_EQ(p.shown.size(), 1u);
+    EXPECT_EQ(p.shown[0].kind, "warning");
+    const std::string& w = p.shown[0].text;
+    EXPECT_EQ(w.find(t[3300]), 0u) << w;
+    EXPECT_NE(w.find("device 2 \"io-b\" is left out: its GSDML copy"), std::string::npos) << w;
+    EXPECT_NE(w.find("GSDML-gone.xml is missing"), std::string::npos) << w;
+    EXPECT_NE(w.find("slot 2: the module MOD_XX is not offered there"), std::string::npos) << w;
+    EXPECT_TRUE(f.load_incomplete());
+    p.answers = {false};
+    EXPECT_FALSE(f.Btn_OK(project.network_file()));
+    EXPECT_EQ(zvtest::slurp(project.network_file()), s);
+    p.answers = {true};
+    EXPECT_TRUE(f.Btn_OK(project.network_file()));
+}
+
+// Adding from a file whose name the project already uses for other content:
+// asked first, naming the copy and the devices that use it; No keeps all.
+TEST_F(NetworkFixture, ADifferentFileOfTheSameNameIsNotCopiedOverUnasked) {
+    ProfinetNetworkForm f(t, p);
+    f.FormShow(project.network_file(), project.path());
+    ASSERT_TRUE(add(f));
+    f.name_of_station_left("io-a");
+    f.List_PROFINET_Device[0]->SlotList[1].plug(f.List_PROFINET_Device[0]->SlotList[1].ModulesList[0]);
+    const std::string old_copy = zvtest::slurp(project.path() / "GSDML" / zvtest::kTestGsdml);
+    // The new version of the file has one slot more.
+    std::string v2 = old_copy;
+    const std::string slots = "PhysicalSlots=\"0..3\"";
+    v2.replace(v2.find(slots), slots.size(), "PhysicalSlots=\"0..4\"");
+    zvtest::spit(catalog / zvtest::kTestGsdml, v2);
+    TGSDML v2_model;
+    ASSERT_TRUE(decode_gsdml_file(v2_model, catalog / zvtest::kTestGsdml));
+
+    p.answers = {false};
+    EXPECT_EQ(f.add_device(v2_model, "T_DAP_A", "Test Head A", "", "DAP_A", project.path()),
+              ProfinetNetworkForm::Added::Declined);
+    ASSERT_EQ(p.shown.size(), 1u);
+    EXPECT_EQ(p.shown[0].kind, "confirm");
+    EXPECT_EQ(p.shown[0].text, t[3301] + "\n" + (project.path() / "GSDML" / zvtest::kTestGsdml).string() + "\n" +
+                                   t[3302] + "\n  0 \"io-a\"\n" + t[3304]);
+    EXPECT_EQ(zvtest::slurp(project.path() / "GSDML" / zvtest::kTestGsdml), old_copy);
+    EXPECT_EQ(f.List_PROFINET_Device.size(), 1u);
+
+    // Yes: the copy is replaced, the device that used it is rebuilt from it, and
+    // the choice that no longer fits is named.
+    p.shown.clear();
+    p.answers = {true};
+    EXPECT_EQ(f.add_device(v2_model, "T_DAP_A", "Test Head A", "", "DAP_A", project.path()),
+              ProfinetNetworkForm::Added::Yes);
+    EXPECT_EQ(zvtest::slurp(project.path() / "GSDML" / zvtest::kTestGsdml), v2);
+    ASSERT_EQ(f.List_PROFINET_Device.size(), 2u);
+    EXPECT_EQ(f.List_PROFINET_Device[0]->SlotList.size(), 6u);
+    EXPECT_EQ(f.List_PROFINET_Device[0]->FNameOfStation, "io-a");
+    ASSERT_EQ(p.shown.size(), 2u);
+    EXPECT_EQ(p.shown[1].kind, "warning");
+    EXPECT_NE(p.shown[1].text.find("the file has 5 slots, the device built from its copy has 6"), std::string::npos)
+        << p.shown[1].text;
+
+    // The same content again is no question.
+    p.shown.clear();
+    EXPECT_TRUE(add(f));
+    EXPECT_TRUE(p.shown.empty());
+}
+
 TEST_F(NetworkFixture, DeleteSelectsWhatIsLeft) {
     ProfinetNetworkForm f(t, p);
     f.FormShow(project.network_file(), project.path());
     ASSERT_TRUE(add(f));
-    ASSERT_TRUE(f.add_device(catalog_model, "T_DAP_B", "Test Head B", "", "DAP_B", project.path()));
+    ASSERT_EQ(f.add_device(catalog_model, "T_DAP_B", "Test Head B", "", "DAP_B", project.path()),
+              ProfinetNetworkForm::Added::Yes);
     f.select_row(2);
     f.delete_device();
     ASSERT_EQ(f.List_PROFINET_Device.size(), 1u);

@@ -44,9 +44,9 @@ DeviceList two_devices(const TestProject& p) {
     return l;
 }
 
-DeviceList load(const TestProject& p) {
+DeviceList load(const TestProject& p, NetworkLoadReport* report = nullptr) {
     DeviceList l;
-    Load_PROFINET_Network_Project(p.network_file(), p.path(), l);
+    Load_PROFINET_Network_Project(p.network_file(), p.path(), l, report);
     return l;
 }
 
@@ -193,18 +193,27 @@ TEST(NetworkFile, CountsThatDoNotMatchDropTheChoicesBelow) {
         const char* what;
         std::string file;
         bool slots_kept, subslot_kept, groups_kept, group1_kept;
+        std::string noted;  // how the report names what was not taken
     } cases[] = {
-        {"extra slot", replace(good, slot3, "<Slot/>" + slot3), false, false, false, false},
+        {"extra slot", replace(good, slot3, "<Slot/>" + slot3), false, false, false, false,
+         "device 1 (" + zvtest::kTestGsdml + "): the file has 6 slots, the device built from its copy has 5"},
         {"extra group",
          replace_after(good, slot2, "<ParamGroup GroupName=\"Filter\"", "<ParamGroup/><ParamGroup GroupName=\"Filter\""),
-         true, true, false, false},
+         true, true, false, false, "slot 2, subslot 1: the file has 3 parameter groups, the submodule has 2"},
         {"extra param", replace_after(good, slot2, "Name=\"Filter time\"", "Name=\"Filter time\"/><Param x=\"\""), true, true, true,
-         false},
+         false, "slot 2, subslot 1, record index 129: the file has 4 parameters, the record has 3"},
     };
+    NetworkLoadReport none;
+    load(p, &none);
+    EXPECT_TRUE(none.empty()) << none.text();
     for (const auto& c : cases) {
         zvtest::spit(p.network_file(), c.file);
-        DeviceList back = load(p);
+        NetworkLoadReport report;
+        DeviceList back = load(p, &report);
         ASSERT_EQ(back.size(), 2u) << c.what;
+        ASSERT_EQ(report.dropped.size(), 1u) << c.what << ": " << report.text();
+        EXPECT_NE(report.dropped[0].find(c.noted), std::string::npos) << report.dropped[0];
+        EXPECT_TRUE(report.left_out.empty());
         const TPROFINET_Device& a = *back[0];
         // Name, address and timing survive every drop.
         EXPECT_EQ(a.FNameOfStation, "station-a") << c.what;
@@ -220,9 +229,12 @@ TEST(NetworkFile, CountsThatDoNotMatchDropTheChoicesBelow) {
     std::string more = replace_after(good, slot2, "<Subslot SubslotNumber=\"1\" Submodule_ID=\"SM_DI\"",
                                "<Subslot/><Subslot SubslotNumber=\"1\" Submodule_ID=\"SM_DI\"");
     zvtest::spit(p.network_file(), more);
-    DeviceList back = load(p);
+    NetworkLoadReport report;
+    DeviceList back = load(p, &report);
     EXPECT_EQ(back[0]->SlotList[1].Selected_Module->FID, "MOD_DI");
     EXPECT_EQ(back[0]->SlotList[2].SubSlotList[0].FMnemonic, "");
+    EXPECT_EQ(report.text(), "PROFINET_Master_Network.xml, device 1 (" + zvtest::kTestGsdml +
+                                 "), slot 2: the file has 2 subslots, the module has 1, so their choices are not taken");
 }
 
 TEST(NetworkFile, ModuleAndSubmoduleIdsThatMatchNothing) {
@@ -234,10 +246,20 @@ TEST(NetworkFile, ModuleAndSubmoduleIdsThatMatchNothing) {
                 "<Slot Module_ID=\"MOD_GONE\" ModuleIdentNumber=\"8208\" SlotNumber=\"1\">");
     s = replace(s, "Submodule_ID=\"SM_I\"", "Submodule_ID=\"SM_GONE\"");
     zvtest::spit(p.network_file(), s);
-    DeviceList back = load(p);
+    NetworkLoadReport report;
+    DeviceList back = load(p, &report);
     // Slot 1 keeps the plugging it was built with (none); the subslot too.
     EXPECT_EQ(back[0]->SlotList[1].Selected_Module, nullptr);
     EXPECT_EQ(back[1]->SlotList[1].SubSlotList[1].Selected_SubModule, nullptr);
+    ASSERT_EQ(report.dropped.size(), 2u) << report.text();
+    EXPECT_NE(report.dropped[0].find("device 1 (" + zvtest::kTestGsdml +
+                                     "), slot 1: the module MOD_GONE is not offered there, so the slot keeps no module"),
+              std::string::npos)
+        << report.dropped[0];
+    EXPECT_NE(report.dropped[1].find("device 2 (" + zvtest::kTestGsdml +
+                                     "), slot 1, subslot 2: the submodule SM_GONE is not offered there"),
+              std::string::npos)
+        << report.dropped[1];
 }
 
 TEST(NetworkFile, DevicesWhoseCopyIsMissingOrOutsideAreLeftOut) {
@@ -250,17 +272,31 @@ TEST(NetworkFile, DevicesWhoseCopyIsMissingOrOutsideAreLeftOut) {
     std::filesystem::create_directories(p.path() / "GSDML" / "sub");
     zvtest::spit(p.path() / "GSDML" / "sub" / "inner.xml", zvtest::slurp(zvtest::profinet_fixture(zvtest::kTestGsdml)));
     const std::string first = "GSDML_FileName=\"" + zvtest::kTestGsdml + "\" NameOfStation=\"station-a\"";
-    for (const char* name : {"missing.xml", "../outside.xml", "..\\outside.xml", "sub/inner.xml", "..", ""}) {
+    struct Case {
+        const char* name;
+        const char* why;
+    } cases[] = {{"missing.xml", "missing.xml is missing"},
+                 {"../outside.xml", "\"../outside.xml\" is not the name of a copy in the project's GSDML folder"},
+                 {"..\\outside.xml", "is not the name of a copy"},
+                 {"sub/inner.xml", "is not the name of a copy"},
+                 {"..", "is not the name of a copy"},
+                 {"", "is not the name of a copy"},
+                 // A copy that does not decode is left out too.
+                 {"broken.xml", "broken.xml cannot be decoded: required element ISO15745Profile is missing"}};
+    zvtest::spit(p.path() / "GSDML" / "broken.xml", "<Other/>");
+    for (const Case& c : cases) {
         zvtest::spit(p.network_file(),
-                     replace(good, first, std::string("GSDML_FileName=\"") + name + "\" NameOfStation=\"station-a\""));
-        DeviceList back = load(p);
-        ASSERT_EQ(back.size(), 1u) << name;
-        EXPECT_EQ(back[0]->FDeviceNameID, "T_DAP_B") << name;
+                     replace(good, first, std::string("GSDML_FileName=\"") + c.name + "\" NameOfStation=\"station-a\""));
+        NetworkLoadReport report;
+        DeviceList back = load(p, &report);
+        ASSERT_EQ(back.size(), 1u) << c.name;
+        EXPECT_EQ(back[0]->FDeviceNameID, "T_DAP_B") << c.name;
+        ASSERT_EQ(report.left_out.size(), 1u) << c.name;
+        EXPECT_NE(report.left_out[0].find("PROFINET_Master_Network.xml, device 1 \"station-a\" is left out: "),
+                  std::string::npos)
+            << report.left_out[0];
+        EXPECT_NE(report.left_out[0].find(c.why), std::string::npos) << report.left_out[0];
     }
-    // A copy that does not decode is left out too.
-    zvtest::spit(p.path() / "GSDML" / "broken.xml", "<ISO15745Profile/>");
-    zvtest::spit(p.network_file(), replace(good, first, "GSDML_FileName=\"broken.xml\" NameOfStation=\"station-a\""));
-    EXPECT_EQ(load(p).size(), 1u);
 }
 
 TEST(NetworkFile, RequiredAttributesStopTheReading) {

@@ -80,6 +80,56 @@ TEST(ProfinetDialogs, NetworkDialogShowsTheFileAndChecksTheFields) {
     EXPECT_TRUE(back[0]->FResetDataOnFail);
 }
 
+// A device whose GSDML copy is gone is named when the dialog opens, and OK
+// does not save it away without asking.
+TEST(ProfinetDialogs, ADeviceLeftOutIsNamedAndOkAsksBeforeSaving) {
+    NetworkGui f;
+    fs::remove(f.ctx.state.Project_Path / "GSDML" / kGsdml);
+    const std::string before = zvtest::slurp(f.ctx.state.File_PROFINET_Network);
+    auto& d = f.net();
+    d.prepare();
+    ASSERT_EQ(f.prompter.shown.size(), 1u);
+    EXPECT_EQ(f.prompter.shown[0].kind, "warning");
+    EXPECT_NE(f.prompter.shown[0].text.find("device 1 \"HEAD-A\" is left out"), std::string::npos)
+        << f.prompter.shown[0].text;
+    f.prompter.answers = {false};
+    d.Btn_OK->click();
+    ASSERT_EQ(f.prompter.shown.size(), 2u);
+    EXPECT_EQ(f.prompter.shown[1].kind, "confirm");
+    EXPECT_EQ(zvtest::slurp(f.ctx.state.File_PROFINET_Network), before);
+}
+
+// Two access points of one file share a name: the one clicked in the catalog
+// is the one added.
+TEST(ProfinetDialogs, AddFromCatalogTakesTheAccessPointClicked) {
+    NetworkGui f;
+    const std::string shared = "GSDML-V2.4-Zv-SharedName-20260101.xml";
+    fs::create_directories(f.ctx.state.Catalog_Path);
+    fs::copy_file(fs::path(ZV_FIXTURES) / "profinet" / shared, f.ctx.state.Catalog_Path / shared);
+    zv::Load_Catalog(f.ctx.state.Catalog_Path, *f.ctx.Catalog, 1);
+    auto& d = f.net();
+    d.prepare();
+    zvtest::when_modal([&](QWidget* w) {
+        auto* cat = f.app.catalog;
+        ASSERT_EQ(w, cat);
+        const auto& nodes = cat->form().tree.nodes;
+        int v3 = -1;
+        for (size_t i = 0; i < nodes.size(); ++i)
+            if (nodes[i].text == "Motor head GP2 [DAP_GP2_V3] (" + shared + ")") v3 = static_cast<int>(i);
+        ASSERT_GE(v3, 0);
+        QTreeWidgetItem* item = cat->item_of(v3);
+        cat->TW_Catalog->scrollToItem(item);
+        const QRect r = cat->TW_Catalog->visualItemRect(item);
+        QTest::mouseClick(cat->TW_Catalog->viewport(), Qt::LeftButton, Qt::NoModifier, r.center());
+        cat->Btn_OK->click();
+    });
+    d.Btn_Add_Catalog->click();
+    const auto& devices = d.form().List_PROFINET_Device;
+    ASSERT_EQ(devices.size(), 2u);
+    EXPECT_EQ(devices[1]->SlotList.at(0).Selected_Module->FID, "DAP_GP2_V3");
+    EXPECT_EQ(devices[1]->FNameOfStation, "GP2-V3");
+}
+
 TEST(ProfinetDialogs, ListShowsNameOfStationAndAddressAsThePanelIsTypedInto) {
     NetworkGui f;
     auto& d = f.net();

@@ -21,6 +21,8 @@ int compile(const Args& a) {
     BankCompiler c;
     c.Compile_Banks(s);
     c.Write_Banks(s);
+    // Compiled as always, but never without a word about what bank 2 lacks.
+    for (const std::string& line : c.PROFINET.Left_Out) std::cerr << line << "\n";
     nlohmann::json j = nlohmann::json::array();
     for (int n = 0; n < 3; ++n)
         j.push_back({{"file", (dir / "bin" / ("bank" + std::to_string(n + 1) + ".bin")).string()},
@@ -58,7 +60,8 @@ const bool registered =
     add_command({"compile", "PROJECT_DIR",
                  "Compile a project folder into bin/bank1.bin, bank2.bin and bank3.bin, as Update Device UDP does.",
                  "Prints the three files with their sizes as JSON. On any error nothing is written and\n"
-                 "every bank file stays as it was.",
+                 "every bank file stays as it was. A PROFINET device that bank 2 leaves out (its GSDML\n"
+                 "copy is missing or cannot be decoded) is named on stderr.",
                  {}, {}, 1, 1, compile}) &&
     add_command({"dump", "BANK_FILE [--bank 1|2|3]",
                  "Decode a bank image as the device reads it and print every field as JSON.",

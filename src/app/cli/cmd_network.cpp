@@ -101,23 +101,37 @@ void strings_of(AppContext& app, const Args& a) {
 
 // Unlike the dialog, which keeps what it could read, these commands refuse to
 // go on: saving after a half-read file would drop the rest of the network.
-DeviceList load(const fs::path& project) {
+DeviceList load(const fs::path& project, NetworkLoadReport& report) {
     DeviceList devices;
-    Load_PROFINET_Network_Project(project / kNetworkFileName, project, devices);
+    Load_PROFINET_Network_Project(project / kNetworkFileName, project, devices, &report);
+    return devices;
+}
+
+// For the commands that save: a device left out or a choice not taken would
+// be lost by the save, so they refuse, as for a file read half-way.
+DeviceList load_all(const fs::path& project) {
+    NetworkLoadReport report;
+    DeviceList devices = load(project, report);
+    if (!report.empty())
+        throw Error(report.text() + "\nNothing was saved: saving would lose what is named above. Restore the GSDML "
+                                    "copies, or open the network dialog, which asks before saving without it.");
     return devices;
 }
 
 int show(const Args& a) {
     const fs::path project = project_of(a);
     json out = json::array();
-    for (const auto& d : load(project)) out.push_back(device_json(*d));
+    NetworkLoadReport report;
+    for (const auto& d : load(project, report)) out.push_back(device_json(*d));
     print(out);
-    return 0;
+    if (report.empty()) return 0;
+    std::cerr << report.text() << "\n";
+    return 1;
 }
 
 int resave(const Args& a) {
     const fs::path project = project_of(a);
-    DeviceList devices = load(project);
+    DeviceList devices = load_all(project);
     Save_PROFINET_Netword_Project(devices, project / kNetworkFileName);
     std::cout << devices.size() << " device(s) written to " << (project / kNetworkFileName).string() << "\n";
     return 0;
@@ -149,9 +163,18 @@ int add(const Args& a) {
     strings_of(app, a);
     const fs::path project = project_of(a);
     const fs::path source = a.positional[1];
-    StderrPrompter prompter;
+    // --replace-copy answers Yes to replacing a different copy of the same name.
+    struct AddPrompter : StderrPrompter {
+        bool replace = false;
+        bool confirm(const std::string& t) override {
+            if (!replace) return StderrPrompter::confirm(t);
+            std::cerr << t << " (answered Yes)\n";
+            return true;
+        }
+    } prompter;
+    prompter.replace = a.has("--replace-copy");
     ProfinetNetworkForm form(app.String_Table, prompter);
-    form.List_PROFINET_Device = load(project);
+    form.List_PROFINET_Device = load_all(project);
     form.Fill_Grid();
     if (!form.can_add_device()) return 1;
 
@@ -163,8 +186,15 @@ int add(const Args& a) {
     const TDeviceAccessPointItem* ap = pick_access_point(aps, a.value("--dap").value_or(""), source);
     const std::string name = model.GetString_ExternalTextList(ap->ModuleInfo.FName);
     const std::string category = model.GetString_ExternalTextList(ap->ModuleInfo.FCategoryRef);
-    if (!form.add_device(model, ap->ModuleInfo.FName, name, category, ap->FID, project))
-        throw Error("The copy of " + model.FGSDML_FileName + " in the project cannot be decoded");
+    switch (form.add_device(model, ap->ModuleInfo.FName, name, category, ap->FID, project)) {
+        case ProfinetNetworkForm::Added::Yes:
+            break;
+        case ProfinetNetworkForm::Added::NotDecodable:
+            throw Error("The copy of " + model.FGSDML_FileName + " in the project cannot be decoded");
+        case ProfinetNetworkForm::Added::Declined:
+            throw Error("Nothing was added: the project keeps its own " + model.FGSDML_FileName +
+                        ". Give --replace-copy to replace it.");
+    }
     if (auto n = a.value("--name-of-station"))
         if (!form.name_of_station_left(*n)) return 1;
     if (auto ip = a.value("--ip"))
@@ -248,7 +278,7 @@ struct NetworkEdit {
         strings_of(app, a);
         project = project_of(a);
         form = std::make_unique<ProfinetNetworkForm>(app.String_Table, prompter);
-        form->List_PROFINET_Device = load(project);
+        form->List_PROFINET_Device = load_all(project);
         form->Fill_Grid();
         form->select_row(device_row(*form, a.positional[1]));
         device = form->selected_device();
@@ -515,18 +545,22 @@ std::string help(const char* specific) { return std::string(specific) + kDeviceH
 const bool registered =
     add_command({"network show", "PROJECT_DIR",
                  "Load the project's PROFINET network as the network dialog does and print it as JSON.",
-                 "Each device is rebuilt from its copy in PROJECT_DIR/GSDML; a device whose copy is\n"
-                 "missing is left out. A parameter's \"warning\" says why its typed value does not fit\n"
-                 "its data type or allowed values (empty when it fits). Exit 1 when the file cannot be\n"
-                 "read completely.",
+                 "Each device is rebuilt from its copy in PROJECT_DIR/GSDML. A device whose copy is\n"
+                 "missing or cannot be decoded is left out, and a choice that no longer fits the\n"
+                 "rebuilt device is not taken: each is named on stderr after the JSON, and the exit\n"
+                 "code is 1. A parameter's \"warning\" says why its typed value does not fit its data\n"
+                 "type or allowed values (empty when it fits). Exit 1 when the file cannot be read\n"
+                 "completely.",
                  {}, {}, 1, 1, show}) &&
-    add_command({"network add", "PROJECT_DIR GSDML_FILE [--dap ID] [--name-of-station N] [--ip A.B.C.D]",
+    add_command({"network add", "PROJECT_DIR GSDML_FILE [--dap ID] [--name-of-station N] [--ip A.B.C.D] [--replace-copy]",
                  "Add a device from a GSDML file as \"Add From Catalog\" and OK do, and save the network.",
                  "The file is copied into PROJECT_DIR/GSDML. --dap picks the access point by its ID, or\n"
                  "by its name TextId when no other access point of the file has that name (default: the\n"
                  "first one). At most 10 devices; the name of station has at most 31 characters.\n"
-                 "--workspace DIR takes the messages in that workspace's language.",
-                 {"--dap", "--name-of-station", "--ip", "--workspace"}, {}, 2, 2, add}) &&
+                 "When the project holds a different file of the same name, nothing is added unless\n"
+                 "--replace-copy is given; the devices that use the copy are then rebuilt from the new\n"
+                 "file. --workspace DIR takes the messages in that workspace's language.",
+                 {"--dap", "--name-of-station", "--ip", "--workspace"}, {"--replace-copy"}, 2, 2, add}) &&
     add_command({"network resave", "PROJECT_DIR", "Load the project's PROFINET network and save it again unchanged.",
                  "Exit 1, writing nothing, when the file cannot be read completely.", {}, {}, 1, 1, resave}) &&
     add_command({"network plug", "PROJECT_DIR DEVICE SLOT MODULE_ID",
