@@ -352,10 +352,11 @@ TEST(ProjectCheck, CatalogDevicesWithTheirDefaults) {
             zvtest::ScriptedPrompter prompter;
             zv::ProfinetNetworkForm form(table, prompter);
             form.FormShow(p.file(kNet), p.s.Project_Path);
-            ASSERT_TRUE(form.add_device(catalog, ap.ModuleInfo.FName,
-                                        catalog.GetString_ExternalTextList(ap.ModuleInfo.FName),
-                                        catalog.GetString_ExternalTextList(ap.ModuleInfo.FCategoryRef), ap.FID,
-                                        p.s.Project_Path));
+            ASSERT_EQ(form.add_device(catalog, ap.ModuleInfo.FName,
+                                      catalog.GetString_ExternalTextList(ap.ModuleInfo.FName),
+                                      catalog.GetString_ExternalTextList(ap.ModuleInfo.FCategoryRef), ap.FID,
+                                      p.s.Project_Path),
+                      zv::ProfinetNetworkForm::Added::Yes);
             ASSERT_TRUE(form.ip_address_left("192.168.2.40"));
             const std::string station = form.List_PROFINET_Device.back()->FNameOfStation;
             ASSERT_TRUE(form.Btn_OK(p.file(kNet)));

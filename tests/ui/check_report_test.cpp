@@ -138,7 +138,12 @@ TEST(CheckReport, DoubleClickOpensTheDialogWhereTheFindingIsMended) {
     EXPECT_NE(copied.find("error: PROFINET_Master_Network.xml, device 1 (kd4-axis1), IPAddress: "), std::string::npos)
         << copied;
     EXPECT_NE(copied.find("3 errors, 3 warnings\n"), std::string::npos) << copied;
-    EXPECT_TRUE(f.prompter.shown.empty());
+    // Each opening of the network dialog names the module choice it cannot take.
+    ASSERT_FALSE(f.prompter.shown.empty());
+    for (const auto& shown : f.prompter.shown) {
+        EXPECT_EQ(shown.kind, "warning");
+        EXPECT_NE(shown.text.find("slot 3: the module MOD_TEL1 is not offered there"), std::string::npos) << shown.text;
+    }
 }
 
 TEST(CheckReport, UpdateAsksWhenTheCheckFindsErrors) {
