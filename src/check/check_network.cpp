@@ -1,6 +1,7 @@
 // The PROFINET side: the network file read as the compiler reads it, judged
 // against a device built from its GSDML copy as the network dialog builds it.
 #include <algorithm>
+#include <fstream>
 #include <map>
 #include <system_error>
 
@@ -382,11 +383,16 @@ bool differs_from_catalog(const ShellState& s, const std::string& name) {
     const fs::path catalog = s.Catalog_Path / name, copy = gsdml_copy_folder(s.Project_Path) / name;
     if (!fs::is_regular_file(catalog, ec)) return false;
     if (fs::file_size(catalog, ec) != fs::file_size(copy, ec)) return true;
-    try {
-        return read_file(catalog) != read_file(copy);
-    } catch (const Error&) {
-        return false;
+    // In pieces: descriptions run to megabytes, and the check keeps no copy of them.
+    std::ifstream a(catalog, std::ios::binary), b(copy, std::ios::binary);
+    if (!a || !b) return false;
+    std::vector<char> x(1 << 16), y(1 << 16);
+    while (a && b) {
+        a.read(x.data(), static_cast<std::streamsize>(x.size()));
+        b.read(y.data(), static_cast<std::streamsize>(y.size()));
+        if (a.gcount() != b.gcount() || !std::equal(x.begin(), x.begin() + a.gcount(), y.begin())) return true;
     }
+    return false;
 }
 
 }  // namespace

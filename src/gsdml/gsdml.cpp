@@ -82,6 +82,8 @@ bool TGSDML::Decode_GSDML(const std::string& GSDML_Path, const std::string& GSDM
     FGSDML_FileName = GSDML_FileName;
     FGSDML_Path = GSDML_Path;
     Decode_Failure.clear();
+    text_index_.clear();
+    text_lookups_ = 0;
 
     std::string bytes = read_file(full);
     const bool utf8 = gsdml_bytes_to_utf8(bytes);
@@ -137,7 +139,16 @@ bool TGSDML::Decode_GSDML(const std::string& GSDML_Path, const std::string& GSDM
 std::string TGSDML::GetString_ExternalTextList(const std::string& Str) const {
     // No TextId means no text, even in files that define a text for the empty id.
     if (Str.empty()) return {};
-    if (const TExternalTextList* t = ProfileBody.ApplicationProcess.ExternalTextList.get())
+    const TExternalTextList* t = ProfileBody.ApplicationProcess.ExternalTextList.get();
+    if (t && text_index_.empty() && !t->PrimaryLanguage.TextList.empty() && ++text_lookups_ > 16) {
+        text_index_.reserve(t->PrimaryLanguage.TextList.size());
+        for (const TTextItem& item : t->PrimaryLanguage.TextList) text_index_.emplace(item.FTextId, item.FValue);
+    }
+    if (!text_index_.empty()) {
+        auto it = text_index_.find(Str);
+        return it == text_index_.end() ? Str : std::string(it->second);
+    }
+    if (t)
         for (const TTextItem& item : t->PrimaryLanguage.TextList)
             if (item.FTextId == Str) return std::string(item.FValue);
     return Str;

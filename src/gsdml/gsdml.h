@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "gsdml/gsdml_model.h"
@@ -32,6 +33,14 @@ public:
 
     // Blank-separated numbers into ArrValueList (negative or bad tokens skipped).
     bool GetValuesFromValueList(const std::string& ValueList);
+
+private:
+    // TextId -> text of the primary language, the first of each TextId. Built
+    // after a few lookups, when a device is built from the model (hundreds of
+    // them); a catalog load that looks up a few names keeps the plain search.
+    // A model is read by one thread at a time, so the lazy build needs no lock.
+    mutable std::unordered_map<std::string_view, std::string_view> text_index_;
+    mutable int text_lookups_ = 0;
 };
 
 // What GetValuesFromValueList puts into ArrValueList, for a model that is only read.
