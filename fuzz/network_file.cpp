@@ -1,6 +1,6 @@
 // PROFINET_Master_Network.xml may be hand-edited or damaged: reading it over a
 // fixed GSDML copy must never crash, and what it read must survive a save and
-// a second read unchanged.
+// a second read unchanged, with nothing left out or not taken.
 #include <unistd.h>
 
 #include <cstdint>
@@ -27,11 +27,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     const std::string first = zv::network_to_string(devices);
     zv::DeviceList again;
+    zv::NetworkLoadReport report;
     try {
-        zv::load_network_bytes(first, "again", project, again);
+        zv::load_network_bytes(first, "again", project, again, &report);
     } catch (const zv::Error&) {
         __builtin_trap();  // a file we wrote must read back
     }
-    if (zv::network_to_string(again) != first) __builtin_trap();
+    // ... completely: nothing left out, every choice taken.
+    if (!report.empty() || zv::network_to_string(again) != first) __builtin_trap();
     return 0;
 }
