@@ -45,6 +45,11 @@ void create_profinet_windows(GuiApp& app) {
                              net.prepare();
                              const auto project = dcp::project_devices(net.form().List_PROFINET_Device);
                              TFAccessible_Devices* w = net.accessible_devices();
+                             // Screenshots run only to render: a made-up interface keeps them alike everywhere.
+                             w->list_interfaces = [] {
+                                 return std::vector<dcp::NetInterface>{
+                                     {"enp3s0", {0x02, 0x00, 0x5E, 0x00, 0x00, 0x0A}, {"192.168.2.10/24"}}};
+                             };
                              w->prepare(project);
                              dcp::ScanResult s;
                              std::uint8_t last = 0x10;
