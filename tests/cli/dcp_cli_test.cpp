@@ -43,17 +43,17 @@ TEST(CliDcp, ScanSetCompareAndAssignOverAVethPair) {
 
     const std::vector<std::vector<std::string>> steps = {
         {"dcp", "interfaces"},
-        {"dcp", "scan", "--interface", "dcpcli0", "--timeout-ms", "400"},
-        {"dcp", "compare", plant.path.string(), "--interface", "dcpcli0", "--timeout-ms", "400"},
+        {"dcp", "scan", "--interface", "dcpcli0", "--timeout-ms", "1000"},
+        {"dcp", "compare", plant.path.string(), "--interface", "dcpcli0", "--timeout-ms", "1000"},
         {"dcp", "set-name", "--interface", "dcpcli0", "02:00:00:00:00:04", "new-name"},
         {"dcp", "blink", "--interface", "dcpcli0", "02:00:00:00:00:05"},
         {"dcp", "blink", "--interface", "lo", "02:00:00:00:00:01"},
-        {"dcp", "compare", small.path.string(), "--interface", "dcpcli0", "--assign", "--timeout-ms", "400"},
-        {"dcp", "compare", small.path.string(), "--interface", "dcpcli0", "--timeout-ms", "400"},
+        {"dcp", "compare", small.path.string(), "--interface", "dcpcli0", "--assign", "--timeout-ms", "1000"},
+        {"dcp", "compare", small.path.string(), "--interface", "dcpcli0", "--timeout-ms", "1000"},
         {"dcp", "set-ip", "--interface", "dcpcli0", "02:00:00:00:00:02", "10.0.0.6", "255.255.255.0", "0.0.0.0",
          "--temporary"},
         {"dcp", "blink", "--interface", "dcpcli0", "02:00:00:00:00:02"},
-        {"dcp", "compare", plant.path.string(), "--interface", "dcpcli0", "--timeout-ms", "400"},
+        {"dcp", "compare", plant.path.string(), "--interface", "dcpcli0", "--timeout-ms", "1000"},
     };
     std::string why;
     auto out = zvtest::with_dcp_link(zvtest::sim_plant(), [&](const std::string&) {

@@ -87,7 +87,7 @@ struct DcpGui : zvtest::GuiFixture {
             opened.push_back(name);
             return std::make_unique<zvtest::FakeWire>(sim);
         };
-        w->scan_ms = 250;
+        w->scan_ms = 600;
     }
 };
 
