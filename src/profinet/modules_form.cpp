@@ -1,5 +1,7 @@
 #include "profinet/modules_form.h"
 
+#include <algorithm>
+
 #include "text/text_util.h"
 
 namespace zv {
@@ -204,6 +206,9 @@ void ProfinetModulesForm::click_slot_cell(int row) {
 void ProfinetModulesForm::choose_module(int row, const std::string& text) {
     TPROFINET_Slot* s = row_slot(row);
     if (!s) return;
+    // Choosing what is already there keeps the subslots with the user's values.
+    const std::string current = s->Selected_Module ? s->Selected_Module->name_text() : std::string();
+    if (text == current) return;
     const int i = s->GetIndexModule(text);
     plug_module(row, i >= 0 ? s->ModulesList[i] : nullptr);
 }
@@ -221,6 +226,8 @@ void ProfinetModulesForm::plug_module(int row, ModuleRef m) {
 void ProfinetModulesForm::choose_submodule(int row, const std::string& text) {
     TPROFINET_Subslot* s = row_subslot(row);
     if (!s) return;
+    const std::string current = s->Selected_SubModule ? s->Selected_SubModule->FName : std::string();
+    if (text == current) return;
     const int i = s->GetIndexSubmodule(text);
     plug_submodule(row, i >= 0 ? s->SubmodulesList[i] : nullptr);
 }
@@ -285,8 +292,9 @@ void ProfinetModulesForm::Show_Submodule_Parameters(const TPROFINET_Subslot* sub
             const TParam& p = g.Parameters_List[pi];
             t.text(r, kColParName) = p.FName;
             t.at(r, kColParName).read_only = true;
-            t.text(r, kColParValue) =
-                p.DiscreteList.empty() ? p.FValue : p.GetDiscreteByValue(int_or(p.FValue, 0));
+            // A value-list parameter without a value of its own is sent with its default.
+            const std::string& value = trim(p.FValue).empty() ? p.FDefaultValue : p.FValue;
+            t.text(r, kColParValue) = p.DiscreteList.empty() ? p.FValue : p.GetDiscreteByValue(int_or(value, 0));
             t.text(r, kColParAllowed) = p.FAllowedValues;
             t.at(r, kColParAllowed).read_only = true;
             t.text(r, kColParDefault) = p.FDefaultValue;
@@ -323,6 +331,9 @@ std::optional<std::vector<std::string>> ProfinetModulesForm::param_choices(int r
 void ProfinetModulesForm::choose_param_value(int row, const std::string& text) {
     TParam* p = param_at(row);
     if (!p) return;
+    // Only an entry of the list is a value; anything else leaves the value alone.
+    if (std::find(p->DiscreteSL.begin(), p->DiscreteSL.end(), text) == p->DiscreteSL.end()) return;
+    if (text == ASG_ModProp.text(row, kColParValue)) return;
     p->FValue = std::to_string(p->GetValueByDiscrete(text));
     ASG_ModProp.text(row, kColParValue) = text;
 }

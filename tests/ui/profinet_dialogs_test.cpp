@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFocusEvent>
+#include <QComboBox>
 #include <QTest>
 
 #include "profinet/network_file.h"
@@ -11,6 +12,7 @@
 #include "ui/profinet/modules_dialog.h"
 #include "ui/profinet/network_dialog.h"
 #include "ui_fixture.h"
+#include "ui_input.h"
 
 namespace fs = std::filesystem;
 using Shown = zvtest::ScriptedPrompter::Shown;
@@ -272,4 +274,115 @@ TEST(ProfinetDialogs, ModulesDialogMarksTypedValuesThatDoNotFit) {
     EXPECT_EQ(m.ASG_ModProp->item(5, zv::kColParValue)->background().color(), QColor(Qt::white));
     EXPECT_TRUE(m.ASG_ModProp->item(5, zv::kColParValue)->toolTip().isEmpty());
     EXPECT_TRUE(f.prompter.shown.empty());
+}
+
+// ---- Through the user's input: the modules dialog of the demo network's first device.
+namespace {
+
+using zv::ui::TFPROFINET_Modules_Def;
+
+// PROFINET Access, the first device's Modules, `act`, Modules OK, Network OK.
+void in_modules_dialog(zvtest::DemoFixture& f, const std::function<void(TFPROFINET_Modules_Def&)>& act) {
+    auto& net = *f.app.profinet_network;
+    auto& mods = *f.app.profinet_modules;
+    zvtest::when_modal([&](QWidget* w) {
+        ASSERT_EQ(w, &net);
+        zvtest::click_cell(net.ACG_ListDevice, 0, 1);
+        zvtest::when_modal([&](QWidget* m) {
+            ASSERT_EQ(m, &mods);
+            act(mods);
+            zvtest::click(mods.Btn_OK);
+        });
+        zvtest::click(net.Btn_Modules);
+        zvtest::click(net.Btn_OK);
+    });
+    zvtest::click(f.main().button(zv::WizardButton::PROFINET_Master_Access));
+}
+
+// The table row (0-based) of a slot, or of one of its subslots.
+int row_of(TFPROFINET_Modules_Def& m, int slot, std::optional<int> subslot = std::nullopt) {
+    const int r = m.form().slot_row(slot, subslot);
+    EXPECT_GE(r, 1) << "slot " << slot;
+    return r - 1;
+}
+
+std::string network_file(const zvtest::DemoFixture& f) { return zvtest::slurp(f.project() / "PROFINET_Master_Network.xml"); }
+
+// The <Slot ...> element of the first device's slot n, as saved.
+std::string saved_slot(const zvtest::DemoFixture& f, int n) {
+    const std::string s = network_file(f);
+    const size_t at = s.find("SlotNumber=\"" + std::to_string(n) + "\"");
+    if (at == std::string::npos) return {};
+    const size_t begin = s.rfind("<Slot ", at);
+    const size_t end = s.find("</Slot>", at);
+    return s.substr(begin, end == std::string::npos ? std::string::npos : end - begin);
+}
+
+}  // namespace
+
+TEST(ModulesDialogInput, EditsStillOpenWhenOkIsClickedAreTaken) {
+    zvtest::DemoFixture f;
+    std::string chosen;
+    in_modules_dialog(f, [&](TFPROFINET_Modules_Def& m) {
+        // A mnemonic typed and left open.
+        zvtest::type_in_cell(m.ASG_SlotModule, row_of(m, 3), zv::kColMnemonic, "PB2", Qt::Key_unknown);
+        // A module chosen for an empty slot, OK at once.
+        chosen = m.form().row_slot(row_of(m, 6) + 1)->ModNameList.at(1);
+        zvtest::choose_in_cell(m.ASG_SlotModule, row_of(m, 6), zv::kColModule, QString::fromStdString(chosen));
+    });
+    EXPECT_NE(saved_slot(f, 3).find("Mnemonic=\"PB2\""), std::string::npos) << saved_slot(f, 3);
+    EXPECT_EQ(saved_slot(f, 6).find("Module_ID=\"\""), std::string::npos) << chosen << "\n" << saved_slot(f, 6);
+    EXPECT_TRUE(f.prompter.shown.empty());
+}
+
+TEST(ModulesDialogInput, LeavingADropDownWithoutChoosingChangesNothing) {
+    zvtest::DemoFixture f;
+    const std::string before = network_file(f);
+    in_modules_dialog(f, [&](TFPROFINET_Modules_Def& m) {
+        auto* table = m.ASG_SlotModule;
+        // Slot 1 holds a module fixed there (not among the entries), slot 2 one
+        // that is: opened, left by a click elsewhere, or closed with Esc.
+        zvtest::open_editor(table, row_of(m, 1), zv::kColModule);
+        zvtest::click_cell(table, row_of(m, 3), zv::kColSlot);
+        auto* box = qobject_cast<QComboBox*>(zvtest::open_editor(table, row_of(m, 2), zv::kColModule));
+        zvtest::open_and_leave_combo(box);
+        zvtest::click_cell(table, row_of(m, 4), zv::kColSlot);
+        zvtest::open_editor(table, row_of(m, 2), zv::kColSubmodule);
+        zvtest::click_cell(table, row_of(m, 3), zv::kColSlot);
+        zvtest::settle();
+        EXPECT_EQ(table->item(row_of(m, 1), zv::kColModule)->text().toStdString().rfind("PS24", 0), 0u);
+
+        // A value-list parameter without a value shows its default ("On", 1);
+        // its list left open while another slot is clicked stores nothing.
+        zvtest::click_cell(table, row_of(m, 0, 1), zv::kColSlot);
+        auto* params = m.ASG_ModProp;
+        ASSERT_EQ(params->item(1, zv::kColParName)->text().toStdString(), "Diagnostics");
+        EXPECT_EQ(params->item(1, zv::kColParValue)->text().toStdString(), "On");
+        EXPECT_EQ(params->item(1, zv::kColParDefault)->text().toStdString(), "1");
+        zvtest::open_editor(params, 1, zv::kColParValue);
+        zvtest::click_cell(table, row_of(m, 2), zv::kColSlot);
+        zvtest::settle();
+    });
+    EXPECT_EQ(network_file(f), before);
+    EXPECT_TRUE(f.prompter.shown.empty());
+}
+
+TEST(ModulesDialogInput, AChoiceTakesEffectWhenItIsMade) {
+    zvtest::DemoFixture f;
+    in_modules_dialog(f, [&](TFPROFINET_Modules_Def& m) {
+        auto* table = m.ASG_SlotModule;
+        const std::string ao = m.form().row_slot(row_of(m, 5) + 1)->Selected_Module->name_text();
+        zvtest::choose_in_cell(table, row_of(m, 7), zv::kColModule, QString::fromStdString(ao));
+        zvtest::settle();
+        EXPECT_EQ(table->viewport()->findChild<QComboBox*>(), nullptr);  // the list closed
+        EXPECT_EQ(table->item(row_of(m, 7), zv::kColModule)->text().toStdString(), ao);
+
+        zvtest::click_cell(table, row_of(m, 0, 1), zv::kColSlot);
+        zvtest::choose_in_cell(m.ASG_ModProp, 1, zv::kColParValue, "Off");
+        zvtest::settle();
+        EXPECT_EQ(m.form().row_subslot(row_of(m, 0, 1) + 1)->ParametersList[0].Parameters_List[0].FValue, "0");
+    });
+    EXPECT_NE(saved_slot(f, 7).find("Module_ID=\"MOD_AO2\""), std::string::npos) << saved_slot(f, 7);
+    EXPECT_NE(saved_slot(f, 0).find("<Param Value=\"0\" Mnemonic=\"\" ByteOffset=\"0\" BitOffset=\"0\" BitLength=\"1\" Name=\"Diagnostics\""),
+              std::string::npos);
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include <QApplication>
+#include <QDialog>
 #include <QMouseEvent>
 #include <QTimer>
 #include <functional>
@@ -22,11 +23,21 @@ struct GuiFixture {
     zv::ui::TFZevirovaveeFirmWare& main() { return *app.main_window; }
 };
 
+// The demo workspace (its project Demo restored), catalog loaded and idle.
+struct DemoFixture : GuiFixture {
+    DemoFixture();
+    std::filesystem::path project() const { return dir / "PROJECTS/Demo"; }
+};
+
 // Runs `act` once the next modal dialog is up (tests never wait on a real box).
+// A dialog that `act` leaves open (a failed assertion) is closed, so the test
+// goes on instead of waiting for ever.
 inline void when_modal(const std::function<void(QWidget*)>& act) {
     QTimer::singleShot(0, [act] {
         QWidget* w = QApplication::activeModalWidget();
         act(w);
+        if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible() && QApplication::activeModalWidget() == d)
+            d->reject();
     });
 }
 

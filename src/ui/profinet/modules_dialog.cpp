@@ -5,10 +5,12 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QStyledItemDelegate>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "shell/product.h"
 #include "ui/shell/qt_util.h"
+#include "ui/text/grid_view.h"
 
 namespace zv::ui {
 namespace {
@@ -18,8 +20,9 @@ QColor colour(uint32_t rgb) { return QColor((rgb >> 16) & 0xFF, (rgb >> 8) & 0xF
 }  // namespace
 
 // The cell editors of both tables: a drop-down list where the form offers
-// one, a line edit elsewhere. An edit that ends goes to the form once the
-// editor has closed, since the form then rebuilds the table.
+// one, a line edit elsewhere. Every edit reaches the form at once, so an OK
+// clicked while an editor is open still sees it; only the rebuild of the table
+// waits until the editor has closed.
 class TFPROFINET_Modules_Def::Editors : public QStyledItemDelegate {
 public:
     Editors(TFPROFINET_Modules_Def& dlg, bool slot_table) : QStyledItemDelegate(&dlg), dlg_(dlg), slot_table_(slot_table) {}
@@ -28,36 +31,42 @@ public:
         if (auto items = choices(index)) {
             auto* cb = new QComboBox(parent);
             for (const std::string& s : *items) cb->addItem(qs(s));
+            // A choice takes effect when it is made, not when the cell is left.
+            auto* self = const_cast<Editors*>(this);
+            connect(cb, &QComboBox::activated, self, [self, cb] {
+                emit self->commitData(cb);
+                emit self->closeEditor(cb);
+            });
             return cb;
         }
         return QStyledItemDelegate::createEditor(parent, option, index);
     }
     void setEditorData(QWidget* editor, const QModelIndex& index) const override {
         if (auto* cb = qobject_cast<QComboBox*>(editor)) {
-            cb->setCurrentIndex(std::max(0, cb->findText(index.data().toString())));
+            // What is not among the entries (a module fixed in its slot) shows
+            // without being selected, so leaving the list keeps it.
+            const QString current = index.data().toString();
+            cb->setPlaceholderText(current);
+            cb->setCurrentIndex(cb->findText(current));
             return;
         }
         QStyledItemDelegate::setEditorData(editor, index);
     }
     void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override {
         QString text;
-        if (auto* cb = qobject_cast<QComboBox*>(editor))
+        if (auto* cb = qobject_cast<QComboBox*>(editor)) {
+            if (cb->currentIndex() < 0) return;  // nothing chosen
             text = cb->currentText();
-        else
+        } else {
             text = editor->property("text").toString();
-        model->setData(index, text);
+        }
+        if (text == index.data().toString()) return;  // nothing changed
         const int row = index.row() + 1, col = index.column();
-        TFPROFINET_Modules_Def* d = &dlg_;
-        const bool slot_table = slot_table_;
-        QMetaObject::invokeMethod(
-            d,
-            [d, slot_table, row, col, t = ss(text)] {
-                if (slot_table)
-                    d->slot_cell_edited(row, col, t);
-                else
-                    d->param_cell_edited(row, col, t);
-            },
-            Qt::QueuedConnection);
+        if (slot_table_)
+            dlg_.slot_cell_edited(row, col, ss(text));
+        else
+            dlg_.param_cell_edited(row, col, ss(text));
+        (void)model;
     }
 
 private:
@@ -130,7 +139,7 @@ TFPROFINET_Modules_Def::TFPROFINET_Modules_Def(GuiApp& app)
     bottom->addWidget(Btn_OK);
     root->addLayout(bottom);
 
-    connect(Btn_OK, &QPushButton::clicked, this, &QDialog::accept);
+    connect(Btn_OK, &QPushButton::clicked, this, &TFPROFINET_Modules_Def::Btn_OKClick);
     connect(Btn_Cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(ASG_SlotModule, &QTableWidget::cellClicked, this, [this](int r, int) { slot_cell_clicked(r + 1); });
     connect(ASG_SlotModule, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* it) {
@@ -243,25 +252,52 @@ void TFPROFINET_Modules_Def::slot_cell_clicked(int row) {
     fill_param_table();
 }
 
+void TFPROFINET_Modules_Def::set_item_text(QTableWidget* table, int row, int col, const std::string& text) {
+    QTableWidgetItem* it = table->item(row - 1, col);
+    if (!it) return;
+    filling_ = true;
+    it->setText(qs(text));
+    filling_ = false;
+}
+
+void TFPROFINET_Modules_Def::refill_later() {
+    // The editor that made the change is still being closed: rebuild after it.
+    QTimer::singleShot(0, this, [this] {
+        fill_slot_table();
+        fill_param_table();
+    });
+}
+
 void TFPROFINET_Modules_Def::slot_cell_edited(int row, int col, const std::string& text) {
     switch (col) {
-        case kColModule:
-            form_->choose_module(row, text);
-            break;
+        case kColModule: form_->choose_module(row, text); break;
         case kColSubmodule: form_->choose_submodule(row, text); break;
-        case kColMnemonic: form_->set_mnemonic(row, text); return;
+        case kColMnemonic:
+            form_->set_mnemonic(row, text);
+            set_item_text(ASG_SlotModule, row, col, form_->ASG_SlotModule.text(row, col));
+            return;
         default: return;
     }
-    fill_slot_table();
-    fill_param_table();
+    refill_later();
 }
 
 void TFPROFINET_Modules_Def::param_cell_edited(int row, int col, const std::string& text) {
     if (col == kColParValue) {
         form_->set_param_value(row, text);
+        set_item_text(ASG_ModProp, row, col, form_->ASG_ModProp.text(row, col));
         mark_param_value(row);
     }
-    if (col == kColParMnemonic) form_->set_param_mnemonic(row, text);
+    if (col == kColParMnemonic) {
+        form_->set_param_mnemonic(row, text);
+        set_item_text(ASG_ModProp, row, col, form_->ASG_ModProp.text(row, col));
+    }
+}
+
+void TFPROFINET_Modules_Def::Btn_OKClick() {
+    // An edit still open (OK reached by a click that took no focus) is taken first.
+    commit_open_editor(ASG_SlotModule);
+    commit_open_editor(ASG_ModProp);
+    accept();
 }
 
 }  // namespace zv::ui

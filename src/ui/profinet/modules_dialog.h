@@ -28,6 +28,7 @@ public:
     void slot_cell_edited(int row, int col, const std::string& text);
     void slot_cell_clicked(int row);
     void param_cell_edited(int row, int col, const std::string& text);
+    void Btn_OKClick();
 
     void fill_slot_table();
     void fill_param_table();
@@ -48,6 +49,8 @@ protected:
 
 private:
     class Editors;
+    void set_item_text(QTableWidget* table, int row, int col, const std::string& text);
+    void refill_later();
     GuiApp& app_;
     std::unique_ptr<ProfinetModulesForm> form_;
     bool filling_ = false;

@@ -18,6 +18,15 @@ QColor colour_of(uint32_t c, const QPalette& pal) {
 
 }  // namespace
 
+void commit_open_editor(QAbstractItemView* v) {
+    const QModelIndex i = v->currentIndex();
+    QWidget* ed = i.isValid() ? v->indexWidget(i) : nullptr;
+    if (!ed) return;  // the tables have no widgets of their own in cells: this is an editor
+    QAbstractItemDelegate* d = v->itemDelegateForIndex(i);
+    emit d->commitData(ed);
+    emit d->closeEditor(ed, QAbstractItemDelegate::NoHint);
+}
+
 GridModel::GridModel(Grid& g, QObject* parent) : QAbstractTableModel(parent), grid(g) {}
 
 int GridModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : grid.RowCount() - 1; }
@@ -170,18 +179,41 @@ void GridView::from_grid() {
     if (g.row >= 1 && g.col >= 1) setCurrentIndex(model_ptr_->index(g.row - 1, g.col - 1));
 }
 
+bool GridView::jump_on_enter() {
+    char key = '\r';
+    to_grid();
+    Table_KeyPress(model_ptr_->grid, key, settings_.Enable_Jump_Field_Tables);
+    if (key != '\0') return false;
+    from_grid();
+    return true;
+}
+
 void GridView::keyPressEvent(QKeyEvent* e) {
-    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
-        char key = '\r';
-        to_grid();
-        Table_KeyPress(model_ptr_->grid, key, settings_.Enable_Jump_Field_Tables);
-        if (key == '\0') {
-            from_grid();
-            e->accept();
-            return;
-        }
+    if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && jump_on_enter()) {
+        e->accept();
+        return;
     }
     QTableView::keyPressEvent(e);
+}
+
+bool GridView::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) {
+    const bool editing = QTableView::edit(index, trigger, event);
+    // Ahead of the delegate, so Enter can take the typed value before it moves on.
+    if (editing)
+        if (QWidget* ed = indexWidget(index)) ed->installEventFilter(this);
+    return editing;
+}
+
+bool GridView::eventFilter(QObject* watched, QEvent* e) {
+    if (e->type() == QEvent::KeyPress && watched != viewport()) {
+        auto* k = static_cast<QKeyEvent*>(e);
+        if ((k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) && settings_.Enable_Jump_Field_Tables) {
+            commit_open_editor(this);
+            jump_on_enter();
+            return true;
+        }
+    }
+    return QTableView::eventFilter(watched, e);
 }
 
 }  // namespace zv::ui

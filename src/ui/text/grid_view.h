@@ -9,6 +9,10 @@
 
 namespace zv::ui {
 
+// Takes the edit of a cell editor still open in the view into the model and
+// closes the editor (before OK, or before the current cell moves on).
+void commit_open_editor(QAbstractItemView* v);
+
 // A Qt model over one zv::Grid: grid row 0 and column 0 become the headers,
 // everything else the cells. Edits go to the grid and are reported through the
 // callbacks, so the dialog's form decides what follows.
@@ -53,6 +57,7 @@ class GridView : public QTableView {
 public:
     GridView(Grid& g, const ShellState& settings, QWidget* parent = nullptr);
 
+    using QTableView::edit;
     GridModel* model_() const { return model_ptr_; }
     // Copies the view's current cell into the grid (before a form operation).
     void to_grid();
@@ -61,8 +66,14 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;
+    bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
+    // Enter with the jump setting on: the current cell moves on; false when
+    // the key is left to the table.
+    bool jump_on_enter();
+
     GridModel* model_ptr_;
     const ShellState& settings_;
 };

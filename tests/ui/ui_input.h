@@ -1,0 +1,99 @@
+#pragma once
+// What a user does with the mouse and the keyboard, for the window tests: every
+// step is a real input event on the widget under the pointer or with the focus.
+#include <gtest/gtest.h>
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTest>
+
+namespace zvtest {
+
+// The centre of a cell (model row and column) in the view's viewport.
+inline QPoint cell_point(QAbstractItemView* v, int row, int col) {
+    const QModelIndex i = v->model()->index(row, col);
+    v->scrollTo(i);
+    return v->visualRect(i).center();
+}
+
+inline void click_cell(QAbstractItemView* v, int row, int col) {
+    QTest::mouseClick(v->viewport(), Qt::LeftButton, {}, cell_point(v, row, col));
+}
+
+// Double click on a cell; returns the editor it opened (null when none).
+inline QWidget* open_editor(QAbstractItemView* v, int row, int col) {
+    const QPoint p = cell_point(v, row, col);
+    QTest::mouseClick(v->viewport(), Qt::LeftButton, {}, p);
+    QTest::mouseDClick(v->viewport(), Qt::LeftButton, {}, p);
+    QWidget* w = v->indexWidget(v->model()->index(row, col));
+    if (w) w->setFocus();
+    return w;
+}
+
+// Opens a drop-down with a click and clicks the item with that text in its list.
+inline void choose_in_combo(QComboBox* box, const QString& text) {
+    ASSERT_NE(box, nullptr);
+    const int i = box->findText(text);
+    ASSERT_GE(i, 0) << "no item " << text.toStdString();
+    QTest::mouseClick(box, Qt::LeftButton, {}, box->rect().center());
+    QAbstractItemView* list = box->view();
+    ASSERT_TRUE(list->isVisible()) << "the list did not open";
+    const QModelIndex item = list->model()->index(i, box->modelColumn(), box->rootModelIndex());
+    list->scrollTo(item);
+    const QPoint p = list->visualRect(item).center();
+    QTest::mouseMove(list->viewport(), p);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, p);
+}
+
+// Opens a drop-down and closes its list again with Esc, choosing nothing.
+inline void open_and_leave_combo(QComboBox* box) {
+    ASSERT_NE(box, nullptr);
+    QTest::mouseClick(box, Qt::LeftButton, {}, box->rect().center());
+    QAbstractItemView* list = box->view();
+    ASSERT_TRUE(list->isVisible());
+    QTest::keyClick(list, Qt::Key_Escape);
+}
+
+// Double click on the cell, choose the item in the drop-down editor.
+inline void choose_in_cell(QAbstractItemView* v, int row, int col, const QString& text) {
+    auto* box = qobject_cast<QComboBox*>(open_editor(v, row, col));
+    ASSERT_NE(box, nullptr) << "no drop-down in cell " << row << "," << col;
+    choose_in_combo(box, text);
+}
+
+// Types into the focused widget (or into w), as key clicks.
+inline void type(QWidget* w, const QString& text) { QTest::keyClicks(w, text); }
+inline void press(QWidget* w, Qt::Key key) { QTest::keyClick(w, key); }
+
+// Double click on the cell, select what its editor holds, type, end with `end`
+// (Enter, Tab, or none: Qt::Key_unknown leaves the editor open).
+inline QWidget* type_in_cell(QAbstractItemView* v, int row, int col, const QString& text,
+                             Qt::Key end = Qt::Key_Return) {
+    QWidget* ed = open_editor(v, row, col);
+    EXPECT_NE(ed, nullptr) << "no editor in cell " << row << "," << col;
+    if (!ed) return nullptr;
+    QTest::keyClick(ed, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(ed, text);
+    if (end != Qt::Key_unknown) QTest::keyClick(ed, end);
+    return ed;
+}
+
+// Replaces a line edit's text the way a user does: focus, select all, type.
+inline void retype(QLineEdit* e, const QString& text) {
+    e->setFocus();
+    QTest::keyClick(e, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(e, text);
+}
+
+inline void click(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center()); }
+
+// Lets queued calls and deferred deletes run.
+inline void settle() {
+    QApplication::processEvents();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QApplication::processEvents();
+}
+
+}  // namespace zvtest
