@@ -386,3 +386,38 @@ TEST(ModulesDialogInput, AChoiceTakesEffectWhenItIsMade) {
     EXPECT_NE(saved_slot(f, 0).find("<Param Value=\"0\" Mnemonic=\"\" ByteOffset=\"0\" BitOffset=\"0\" BitLength=\"1\" Name=\"Diagnostics\""),
               std::string::npos);
 }
+
+TEST(NetworkDialogInput, ACorrectionAfterARefusedAddressIsCheckedAndTaken) {
+    for (bool leave_field_first : {false, true}) {
+        SCOPED_TRACE(leave_field_first ? "field left, then OK" : "OK again");
+        zvtest::DemoFixture f;
+        auto& net = *f.app.profinet_network;
+        bool closed_early = false;
+        zvtest::when_modal([&](QWidget*) {
+            zvtest::click_cell(net.ACG_ListDevice, 0, 1);
+            zvtest::retype(net.E_Dev_DevProp_IPAddress, "1.2.3");
+            zvtest::click(net.Btn_OK);
+            zvtest::settle();
+            closed_early = !net.isVisible();
+            ASSERT_FALSE(closed_early);
+            EXPECT_EQ(f.prompter.shown, (std::vector<Shown>{{"error", "IP Address must be Valid (Ex. 192.168.1.112)"}}));
+            EXPECT_EQ(QApplication::focusWidget(), net.E_Dev_DevProp_IPAddress);
+            // Leaving the field with the bad value again is refused as well.
+            zvtest::click(net.E_Dev_DevProp_NameStation);
+            zvtest::settle();
+            EXPECT_EQ(f.prompter.shown.size(), 2u);
+            EXPECT_EQ(QApplication::focusWidget(), net.E_Dev_DevProp_IPAddress);
+
+            zvtest::retype(net.E_Dev_DevProp_IPAddress, "10.0.0.7");
+            if (leave_field_first) {
+                zvtest::click(net.E_Dev_DevProp_NameStation);
+                zvtest::settle();
+            }
+            zvtest::click(net.Btn_OK);
+        });
+        zvtest::click(f.main().button(zv::WizardButton::PROFINET_Master_Access));
+        EXPECT_FALSE(net.isVisible());
+        EXPECT_EQ(f.prompter.shown.size(), 2u);
+        EXPECT_NE(network_file(f).find("IPAddress=\"10.0.0.7\""), std::string::npos);
+    }
+}

@@ -333,7 +333,25 @@ void TFPROFINET_Network_Access::Modules_Definition() {
     show_panel();
 }
 
+bool TFPROFINET_Network_Access::take_fields() {
+    // What the fields show is what is saved: an edit not yet taken is checked now.
+    const TPROFINET_Device* d = form_->selected_device();
+    if (!d) return true;
+    const std::string name = ss(E_Dev_DevProp_NameStation->text());
+    if (name != d->FNameOfStation && !form_->name_of_station_left(name)) {
+        apply_focus(Focus::NameOfStation);
+        return false;
+    }
+    const std::string ip = ss(E_Dev_DevProp_IPAddress->text());
+    if (ip != d->FIPAddress && !form_->ip_address_left(ip)) {
+        apply_focus(Focus::IPAddress);
+        return false;
+    }
+    return true;
+}
+
 void TFPROFINET_Network_Access::Btn_OKClick() {
+    if (!take_fields()) return;
     try {
         if (!form_->Btn_OK(app_.ctx.state.File_PROFINET_Network)) return;
     } catch (const std::exception& e) {
@@ -350,7 +368,9 @@ bool TFPROFINET_Network_Access::eventFilter(QObject* watched, QEvent* e) {
     if (e->type() == QEvent::FocusOut) {
         const auto reason = static_cast<QFocusEvent*>(e)->reason();
         // A message box or a drop-down taking the focus is not leaving the field.
-        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) {
+        // OK checks the fields itself, once, before it saves.
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason &&
+            QApplication::focusWidget() != Btn_OK) {
             if (watched == E_Dev_DevProp_NameStation) {
                 if (!form_->name_of_station_left(ss(E_Dev_DevProp_NameStation->text())))
                     apply_focus(Focus::NameOfStation);

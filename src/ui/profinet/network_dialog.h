@@ -86,6 +86,9 @@ private:
     void fill_grid();
     void show_list_cell(int col);  // the selected row's cell, from the form's grid
     void show_panel();
+    // The name and address fields into the selected device; false (after the
+    // field's error) when one is refused.
+    bool take_fields();
     void apply_focus(Focus f);
     void layout_panel();
 
