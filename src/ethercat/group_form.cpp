@@ -71,15 +71,21 @@ void EtherCATGroupForm::FormShow(const std::filesystem::path& file) {
     Do_Copy_StM = Do_Copy_MtS = false;
 }
 
-bool EtherCATGroupForm::check_table(const Grid& g, int row_msg, int total_msg) {
+bool EtherCATGroupForm::check_table(const Grid& g, int row_msg, int total_msg, int empty_row_msg) {
     long long total = 0;
-    for (int r = 1; r < list_end(g); ++r) {
+    const int end = list_end(g);
+    for (int r = 1; r < end; ++r) {
         const long long n = parse_decimal(g.text(r, 2)).value_or(-1);
         if (n < 1 || n > 256) {
             p_.error(t_[3525] + std::to_string(r) + t_[row_msg]);
             return false;
         }
         total += n;
+    }
+    // The list ends at the first empty name: a filled row below it would be lost.
+    if (first_filled_row(g, end + 1, {1, 2, 3}) > 0) {
+        p_.error(t_[3525] + std::to_string(end) + t_[empty_row_msg]);
+        return false;
     }
     if (total > 256) {
         p_.error(t_[total_msg]);
@@ -89,7 +95,7 @@ bool EtherCATGroupForm::check_table(const Grid& g, int row_msg, int total_msg) {
 }
 
 bool EtherCATGroupForm::Controllo_dati() {
-    return check_table(ACG_Group_StoM, 3526, 3527) && check_table(ACG_Group_MtoS, 3528, 3529);
+    return check_table(ACG_Group_StoM, 3526, 3527, 3000) && check_table(ACG_Group_MtoS, 3528, 3529, 3001);
 }
 
 void EtherCATGroupForm::save(const std::filesystem::path& file) const {

@@ -302,7 +302,19 @@ bool EtherCATSlaveForm::check_mtos() {
     return true;
 }
 
-bool EtherCATSlaveForm::Controllo_dati() { return check_stom() && check_mtos(); }
+bool EtherCATSlaveForm::check_no_rows_below_end(const Grid& g, int msg) {
+    // The list ends at the first empty Type: what the user put below it would be lost.
+    const VarColumns& k = columns_of(g);
+    const int end = variable_list_end(g, k);
+    if (first_filled_row(g, end + 1, {k.Type, k.Length, k.Name, k.InitValue, k.Mnemonic}) == 0) return true;
+    row_error(end, msg);
+    return false;
+}
+
+bool EtherCATSlaveForm::Controllo_dati() {
+    return check_stom() && check_no_rows_below_end(ASG_SlaveMaster, 3000) && check_mtos() &&
+           check_no_rows_below_end(ASG_MasterSlave, 3001);
+}
 
 void EtherCATSlaveForm::save(const std::filesystem::path& file) const {
     write_variables_file(file, {rows_of(ASG_SlaveMaster, kStoMColumns), rows_of(ASG_MasterSlave, kMtoSColumns)});

@@ -1,5 +1,6 @@
 #include "text/grid.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "text/text_util.h"
@@ -75,6 +76,13 @@ bool paste_allowed(const Grid& g, bool copied, const CopyRowBuffer& buf, const S
 }
 
 }  // namespace
+
+int first_filled_row(const Grid& g, int from, std::initializer_list<int> cols) {
+    for (int r = std::max(from, 1); r < g.RowCount(); ++r)
+        for (int c : cols)
+            if (c >= 0 && c < g.col_count() && !trim(g.text(r, c)).empty()) return r;
+    return 0;
+}
 
 void DelRow_ACG(int r, Grid& g) {
     if (!valid_row(g, r)) return;

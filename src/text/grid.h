@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -74,6 +75,9 @@ private:
     int rows_ = 0;
     std::vector<GridCell> cells_;
 };
+
+// The first row from `from` on with a non-blank text in one of `cols`; 0 when none.
+int first_filled_row(const Grid& g, int from, std::initializer_list<int> cols);
 
 // The row copy buffer shared by every table dialog for the whole run.
 struct CopyRowBuffer {

@@ -3,12 +3,14 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QTabBar>
 #include <QTabWidget>
 
 #include "ethercat/esi.h"
 #include "ui/ethercat/group_dialog.h"
 #include "ui/ethercat/slave_dialog.h"
 #include "ui_fixture.h"
+#include "ui_input.h"
 
 namespace fs = std::filesystem;
 using zv::WizardButton;
@@ -196,3 +198,166 @@ TEST(EtherCATDialogs, EsiButtonSavesInTheProjectFolder) {
 }
 
 }  // namespace
+
+// ---- Through the user's input. Cells are given as the forms count them: row
+// 1 is the first data row, column 1 the first column after the row number.
+namespace {
+
+using zvtest::settle;
+using zv::ui::GridView;
+
+QWidget* type_in(GridView* v, int row, int col, const QString& text, Qt::Key end = Qt::Key_Return) {
+    return zvtest::type_in_cell(v, row - 1, col - 1, text, end);
+}
+void choose(GridView* v, int row, int col, const QString& text) { zvtest::choose_in_cell(v, row - 1, col - 1, text); }
+void click_at(GridView* v, int row, int col) { zvtest::click_cell(v, row - 1, col - 1); }
+std::string cell(GridView* v, int row, int col) {
+    return v->model()->index(row - 1, col - 1).data().toString().toStdString();
+}
+std::pair<int, int> current(GridView* v) { return {v->currentIndex().row() + 1, v->currentIndex().column() + 1}; }
+
+}  // namespace
+
+TEST(TableInput, EnterTakesTheTypedValueAndMovesOnAsTheSettingSays) {
+    for (bool jump : {true, false}) {
+        SCOPED_TRACE(jump ? "jump on" : "jump off");
+        EtherCATFixture f;
+        f.ctx.state.Enable_Jump_Field_Tables = jump;
+        auto& dlg = *f.app.ethercat_group;
+        zvtest::when_modal([&](QWidget*) {
+            GridView* v = dlg.ACG_Group_StoM;
+            type_in(v, 1, 1, "In");
+            EXPECT_EQ(current(v), jump ? std::pair(1, 2) : std::pair(1, 1));
+            type_in(v, 1, 2, "2");
+            type_in(v, 1, 3, "m");
+            EXPECT_EQ(current(v), jump ? std::pair(2, 1) : std::pair(1, 3));  // the last column wraps
+            settle();
+            EXPECT_EQ(cell(v, 1, 1) + "|" + cell(v, 1, 2) + "|" + cell(v, 1, 3), "In|2|m");
+            zvtest::click(dlg.Btn_OK);
+        });
+        zvtest::click(f.main().button(WizardButton::EtherCAT_Set_Group));
+        EXPECT_NE(zvtest::slurp(f.project() / "EtherCAT_Slave_Group.xml")
+                      .find("<Slave_to_Master><row Group_Name=\"In\" Num_Variables=\"2\" Mnemonic=\"m\"/></Slave_to_Master>"),
+                  std::string::npos);
+        EXPECT_TRUE(f.prompter.shown.empty());
+    }
+}
+
+TEST(TableInput, EscEndsTheOpenEditOnly) {
+    EtherCATFixture f;
+    auto& dlg = *f.app.ethercat_slave;
+    zvtest::when_modal([&](QWidget*) {
+        GridView* v = dlg.ASG_SlaveMaster;
+        choose(v, 1, 2, "Int8");
+        QWidget* ed = type_in(v, 1, 4, "speed", Qt::Key_unknown);
+        ASSERT_NE(ed, nullptr);
+        zvtest::press(ed, Qt::Key_Escape);
+        settle();
+        EXPECT_TRUE(dlg.isVisible());
+        EXPECT_EQ(cell(v, 1, 4), "");
+        auto* box = qobject_cast<QComboBox*>(zvtest::open_editor(v, 0, 1));
+        ASSERT_NE(box, nullptr);
+        zvtest::press(box, Qt::Key_Escape);
+        settle();
+        EXPECT_TRUE(dlg.isVisible());
+        EXPECT_EQ(cell(v, 1, 2), "Int8");
+        type_in(v, 1, 4, "speed");
+        zvtest::click(dlg.Btn_OK);
+    });
+    zvtest::click(f.main().button(WizardButton::EtherCAT_Set_Access));
+    EXPECT_NE(zvtest::slurp(f.project() / "EtherCAT_Slave.xml").find("Type=\"Int8\" Length=\"1\" Name=\"speed\""),
+              std::string::npos);
+}
+
+TEST(TableInput, VariablesTypeLengthEnableAndCaption) {
+    EtherCATFixture f;
+    auto& dlg = *f.app.ethercat_slave;
+    zvtest::when_modal([&](QWidget*) {
+        GridView* v = dlg.ASG_SlaveMaster;
+        EXPECT_EQ(v->corner()->text().toStdString(), "N");
+        choose(v, 1, 2, "String");
+        EXPECT_EQ(cell(v, 1, 3), "10");
+        type_in(v, 1, 3, "20");
+        choose(v, 2, 2, "Int16");
+        EXPECT_EQ(cell(v, 2, 6), "21");
+        choose(v, 1, 2, "String");  // the same type again: its Length again
+        settle();
+        EXPECT_EQ(cell(v, 1, 3), "10");
+        EXPECT_EQ(cell(v, 2, 6), "11");
+        // The Enable box sits in the middle of its cell: a click there switches it.
+        click_at(v, 1, 1);
+        settle();
+        EXPECT_EQ(v->model()->index(0, 0).data(Qt::CheckStateRole).toInt(), Qt::Unchecked);
+        EXPECT_EQ(cell(v, 2, 6), "0");
+        zvtest::click(dlg.Btn_OK);
+    });
+    zvtest::click(f.main().button(WizardButton::EtherCAT_Set_Access));
+    EXPECT_NE(zvtest::slurp(f.project() / "EtherCAT_Slave.xml").find("<row Enable=\"N\" Type=\"String\" Length=\"10\""),
+              std::string::npos);
+}
+
+TEST(TableInput, AnEmptyRowAboveFilledRowsIsRefused) {
+    EtherCATFixture f;
+    zvtest::spit(f.project() / "EtherCAT_Slave_Group.xml",
+                 "<R><Slave_to_Master><row Group_Name=\"A\" Num_Variables=\"1\" Mnemonic=\"\"/>"
+                 "<row Group_Name=\"B\" Num_Variables=\"1\" Mnemonic=\"\"/>"
+                 "</Slave_to_Master><Master_to_Slave/></R>");
+    zvtest::spit(f.project() / "EtherCAT_Slave.xml",
+                 "<E><EtherCAT_Slave_Variables><EtherCAT_Slave_To_Master/><EtherCAT_Master_To_Slave><row Type=\"Int8\"/>"
+                 "<row Type=\"Bool\"/></EtherCAT_Master_To_Slave></EtherCAT_Slave_Variables></E>");
+    const std::string groups = zvtest::slurp(f.project() / "EtherCAT_Slave_Group.xml");
+    const std::string vars = zvtest::slurp(f.project() / "EtherCAT_Slave.xml");
+    auto& g = *f.app.ethercat_group;
+    zvtest::when_modal([&](QWidget*) {
+        click_at(g.ACG_Group_StoM, 2, 1);
+        zvtest::click(g.Btn_InsRow);
+        zvtest::click(g.Btn_OK);
+        EXPECT_TRUE(g.isVisible());
+    });
+    zvtest::click(f.main().button(WizardButton::EtherCAT_Set_Group));
+    auto& s = *f.app.ethercat_slave;
+    zvtest::when_modal([&](QWidget*) {
+        zvtest::click_tab(s.PC_Slave, 1);
+        click_at(s.ASG_MasterSlave, 1, 4);
+        zvtest::click(s.Btn_InsRow);
+        zvtest::click(s.Btn_OK);
+        EXPECT_TRUE(s.isVisible());
+    });
+    zvtest::click(f.main().button(WizardButton::EtherCAT_Set_Access));
+    EXPECT_EQ(f.prompter.shown,
+              (std::vector<zvtest::ScriptedPrompter::Shown>{
+                  {"error", "Error row 2!! [Slave to Master] Empty row: the rows below an empty row would be lost. Fill it or delete it"},
+                  {"error", "Error row 1!! [Master to Slave] Empty row: the rows below an empty row would be lost. Fill it or delete it"}}));
+    EXPECT_EQ(zvtest::slurp(f.project() / "EtherCAT_Slave_Group.xml"), groups);
+    EXPECT_EQ(zvtest::slurp(f.project() / "EtherCAT_Slave.xml"), vars);
+}
+
+TEST(TableInput, TableDialogsOpenAtTheirSizeAndGrowWithTheWindow) {
+    EtherCATFixture f;
+    struct Case {
+        QDialog* dlg;
+        QTabWidget* tabs;
+        QPushButton* ok;
+        QSize size;
+        WizardButton opens;
+    };
+    const Case cases[] = {
+        {f.app.ethercat_group, f.app.ethercat_group->PC_Group, f.app.ethercat_group->Btn_OK, {800, 337},
+         WizardButton::EtherCAT_Set_Group},
+        {f.app.ethercat_slave, f.app.ethercat_slave->PC_Slave, f.app.ethercat_slave->Btn_OK, {1200, 337},
+         WizardButton::EtherCAT_Set_Access},
+    };
+    for (const Case& c : cases) {
+        zvtest::when_modal([&](QWidget*) {
+            EXPECT_EQ(c.dlg->size(), c.size);
+            EXPECT_LT(c.dlg->minimumSize().width(), c.size.width());
+            c.dlg->resize(c.size + QSize(200, 300));
+            settle();
+            EXPECT_EQ(c.tabs->geometry(), QRect(10, 46, c.size.width() + 200 - 20, c.size.height() + 300 - 98));
+            EXPECT_EQ(c.ok->geometry().bottomRight(), QPoint(c.size.width() + 200 - 11, c.size.height() + 300 - 11));
+            c.dlg->resize(c.size);
+            zvtest::click(c.ok);
+        });
+        zvtest::click(f.main().button(c.opens));
+    }
+}

@@ -7,6 +7,7 @@
 #include "ui/params/par_gen_dialog.h"
 #include "ui/update/boot_dialog.h"
 #include "ui_fixture.h"
+#include "ui_input.h"
 
 namespace fs = std::filesystem;
 using zv::WizardButton;
@@ -170,4 +171,35 @@ TEST(UpdateDevice, CompilesThenOpensTheUpdateDialogOrReportsTheError) {
     EXPECT_EQ(fs::file_size(f.project / "bin/bank1.bin"), 2048u);
     EXPECT_EQ(fs::file_size(f.project / "bin/bank2.bin"), 1176u);
     EXPECT_EQ(fs::file_size(f.project / "bin/bank3.bin"), 16557u);
+}
+
+TEST(ParGenInput, EscAsksAsCancelDoesWhenSomethingChanged) {
+    struct Case {
+        bool edit;
+        std::deque<bool> answers;
+        bool closes;
+        size_t questions;
+    };
+    const Case cases[] = {{false, {}, true, 0}, {true, {false}, false, 1}, {true, {true}, true, 1}};
+    for (const Case& c : cases) {
+        zvtest::GuiFixture f;
+        std::filesystem::create_directories(f.dir / "PROJECTS/P");
+        zvtest::spit(f.dir / "Zevirovave.xml", "<Conf_Settings><lastproj><projectname>P</projectname></lastproj></Conf_Settings>");
+        f.create();
+        auto& d = *f.app.par_gen;
+        f.prompter.answers = c.answers;
+        bool still_open = false;
+        zvtest::when_modal([&](QWidget*) {
+            if (c.edit) zvtest::retype(d.E_EtherCAT_Slave_Name, "other");
+            d.E_EtherCAT_Slave_Name->setFocus();
+            zvtest::press(d.E_EtherCAT_Slave_Name, Qt::Key_Escape);
+            zvtest::settle();
+            still_open = d.isVisible();
+        });
+        zvtest::click(f.main().button(zv::WizardButton::Prm_Gen));
+        EXPECT_EQ(still_open, !c.closes) << c.edit;
+        EXPECT_EQ(f.prompter.shown.size(), c.questions);
+        if (c.questions) EXPECT_EQ(f.prompter.last(), "Do you want to exit without saving changes?");
+        EXPECT_FALSE(std::filesystem::exists(f.dir / "PROJECTS/P/ParGen.xml"));
+    }
 }

@@ -172,20 +172,22 @@ TEST(ProfinetDialogs, ModulesButtonTakesTheWorkingCopyBackOnOk) {
     zvtest::when_modal([&](QWidget* w) {
         ASSERT_EQ(w, &f.mods());
         auto& m = f.mods();
-        EXPECT_EQ(m.ASG_SlotModule->rowCount(), 7);
-        EXPECT_TRUE(m.ASG_SlotModule->isColumnHidden(zv::kColAddrIn));
-        // Slot 1 (row 4 of the form's table) gets the AO module.
-        m.slot_cell_edited(4, zv::kColModule, "AO 2 (T-AO)");
-        EXPECT_EQ(m.ASG_SlotModule->rowCount(), 10);
-        m.slot_cell_edited(4, zv::kColMnemonic, "ao-1");
-        m.ASG_SlotModule->item(3, zv::kColStatus)->setCheckState(Qt::Checked);
-        m.slot_cell_clicked(4);
+        auto* table = m.ASG_SlotModule;
+        EXPECT_EQ(table->rowCount(), 7);
+        EXPECT_TRUE(table->isColumnHidden(zv::kColAddrIn));
+        // Slot 1 (table row 3) gets the AO module.
+        zvtest::choose_in_cell(table, 3, zv::kColModule, "AO 2 (T-AO)");
+        zvtest::settle();
+        EXPECT_EQ(table->rowCount(), 10);
+        zvtest::type_in_cell(table, 3, zv::kColMnemonic, "ao-1");
+        zvtest::click_cell(table, 3, zv::kColStatus);
+        zvtest::press(table, Qt::Key_Space);
         EXPECT_EQ(m.ASG_ModProp->rowCount(), 2);  // header row of one group, one parameter
         EXPECT_EQ(m.ASG_ModProp->item(0, 0)->text().toStdString(), "Range");
-        m.param_cell_edited(2, zv::kColParValue, "4..20 mA");
-        m.Btn_OK->click();
+        zvtest::choose_in_cell(m.ASG_ModProp, 1, zv::kColParValue, "4..20 mA");
+        zvtest::click(m.Btn_OK);
     });
-    d.Btn_Modules->click();
+    zvtest::click(d.Btn_Modules);
     const zv::TPROFINET_Subslot& s = d.form().List_PROFINET_Device[0]->SlotList[1].SubSlotList.at(0);
     EXPECT_EQ(s.FMnemonic, "ao-1");
     EXPECT_TRUE(s.FStatus);
@@ -193,10 +195,12 @@ TEST(ProfinetDialogs, ModulesButtonTakesTheWorkingCopyBackOnOk) {
 
     // Cancel leaves the device as it is.
     zvtest::when_modal([&](QWidget*) {
-        f.mods().slot_cell_edited(4, zv::kColModule, "");
-        f.mods().Btn_Cancel->click();
+        zvtest::choose_in_cell(f.mods().ASG_SlotModule, 3, zv::kColModule, "");
+        zvtest::settle();
+        EXPECT_EQ(f.mods().ASG_SlotModule->rowCount(), 7);
+        zvtest::click(f.mods().Btn_Cancel);
     });
-    d.Btn_Modules->click();
+    zvtest::click(d.Btn_Modules);
     EXPECT_EQ(d.form().List_PROFINET_Device[0]->SlotList[1].Selected_Module->FID, "MOD_AO");
     EXPECT_TRUE(f.prompter.shown.empty());
 }

@@ -7,6 +7,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTest>
 
 namespace zvtest {
@@ -88,6 +90,10 @@ inline void retype(QLineEdit* e, const QString& text) {
 }
 
 inline void click(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center()); }
+
+inline void click_tab(QTabWidget* tabs, int i) {
+    QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(i).center());
+}
 
 // Lets queued calls and deferred deletes run.
 inline void settle() {

@@ -16,7 +16,8 @@ TFEtherCATSlave_Group::TFEtherCATSlave_Group(GuiApp& app)
     form_ = std::make_unique<EtherCATGroupForm>(app.ctx.String_Table, *forward_, app.ctx.Row_Copy);
     setObjectName("TFEtherCATSlave_Group");
     setModal(true);
-    setFixedSize(kWidth, kHeight);
+    resize(kWidth, kHeight);
+    setMinimumSize(600, 240);
 
     add_title(this, kWidth, L_SW_Code, L_SW_Desc);
 
@@ -43,6 +44,11 @@ TFEtherCATSlave_Group::TFEtherCATSlave_Group(GuiApp& app)
     connect(Btn_Cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(Btn_OK, &QPushButton::clicked, this, &TFEtherCATSlave_Group::Btn_OKClick);
     Set_Lang();
+}
+
+void TFEtherCATSlave_Group::resizeEvent(QResizeEvent* e) {
+    QDialog::resizeEvent(e);
+    layout_table_dialog(this, L_SW_Desc, PC_Group, {Btn_DelRow, Btn_InsRow, Btn_CopyRow, Btn_PasteRow}, Btn_Cancel, Btn_OK);
 }
 
 TFEtherCATSlave_Group::~TFEtherCATSlave_Group() = default;

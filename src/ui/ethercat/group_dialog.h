@@ -39,6 +39,9 @@ public:
     QPushButton* Btn_CopyRow;
     QPushButton* Btn_PasteRow;
 
+protected:
+    void resizeEvent(QResizeEvent* e) override;
+
 private:
     // Runs a row button on the active table, keeping view and grid in step.
     void row_button(void (EtherCATGroupForm::*op)());

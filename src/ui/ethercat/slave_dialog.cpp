@@ -16,7 +16,8 @@ TFEtherCATSlave::TFEtherCATSlave(GuiApp& app)
     form_ = std::make_unique<EtherCATSlaveForm>(app.ctx.String_Table, *forward_, app.ctx.Row_Copy);
     setObjectName("TFEtherCATSlave");
     setModal(true);
-    setFixedSize(kWidth, kHeight);
+    resize(kWidth, kHeight);
+    setMinimumSize(600, 240);
 
     add_title(this, kWidth, L_SW_Code, L_SW_Desc);
 
@@ -49,6 +50,11 @@ TFEtherCATSlave::TFEtherCATSlave(GuiApp& app)
     connect(Btn_Cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(Btn_OK, &QPushButton::clicked, this, &TFEtherCATSlave::Btn_OKClick);
     Set_Lang();
+}
+
+void TFEtherCATSlave::resizeEvent(QResizeEvent* e) {
+    QDialog::resizeEvent(e);
+    layout_table_dialog(this, L_SW_Desc, PC_Slave, {Btn_DelRow, Btn_InsRow, Btn_CopyRow, Btn_PasteRow, Btn_MoveUp, Btn_MoveDown}, Btn_Cancel, Btn_OK);
 }
 
 TFEtherCATSlave::~TFEtherCATSlave() = default;

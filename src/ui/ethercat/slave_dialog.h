@@ -42,6 +42,9 @@ public:
     QPushButton* Btn_MoveUp;
     QPushButton* Btn_MoveDown;
 
+protected:
+    void resizeEvent(QResizeEvent* e) override;
+
 private:
     void row_button(void (EtherCATSlaveForm::*op)());
     void bind(GridView* view);

@@ -362,6 +362,16 @@ void TFParGen::Btn_CancelClick() {
     if (form_.cancel()) reject();
 }
 
+void TFParGen::keyPressEvent(QKeyEvent* e) {
+    // Esc is Cancel, with its question when something was changed.
+    if (e->matches(QKeySequence::Cancel)) {
+        e->accept();
+        Btn_CancelClick();
+        return;
+    }
+    QDialog::keyPressEvent(e);
+}
+
 bool TFParGen::eventFilter(QObject* watched, QEvent* e) {
     if (e->type() != QEvent::KeyPress) return QDialog::eventFilter(watched, e);
     auto* edit = qobject_cast<QLineEdit*>(watched);

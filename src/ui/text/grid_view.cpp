@@ -3,7 +3,12 @@
 #include <QComboBox>
 #include <QFontMetrics>
 #include <QHeaderView>
+#include <QAbstractButton>
+#include <QApplication>
 #include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStyleOptionHeader>
 
 #include "ui/shell/qt_util.h"
 
@@ -114,8 +119,15 @@ QWidget* ChoiceDelegate::createEditor(QWidget* parent, const QStyleOptionViewIte
     auto* box = new QComboBox(parent);
     box->setEditable(false);
     for (const auto& c : m->grid.columns[static_cast<size_t>(i.column() + 1)].choices) box->addItem(qs(c));
-    // A choice takes effect as soon as it is made, as the table's drop-down list does.
-    connect(box, &QComboBox::activated, this, [this, box] { emit const_cast<ChoiceDelegate*>(this)->commitData(box); });
+    // A choice takes effect as soon as it is made, also when it repeats the
+    // current one (it sets the type's Length again); leaving the list without
+    // a choice changes nothing.
+    auto* self = const_cast<ChoiceDelegate*>(this);
+    connect(box, &QComboBox::activated, self, [self, box] {
+        box->setProperty("chosen", true);
+        emit self->commitData(box);
+        emit self->closeEditor(box);
+    });
     return box;
 }
 
@@ -126,20 +138,70 @@ void ChoiceDelegate::setEditorData(QWidget* editor, const QModelIndex& i) const 
 
 void ChoiceDelegate::setModelData(QWidget* editor, QAbstractItemModel* m, const QModelIndex& i) const {
     auto* box = static_cast<QComboBox*>(editor);
-    if (box->currentIndex() < 0) return;
-    if (box->currentText() == i.data(Qt::EditRole).toString()) return;
+    if (box->currentIndex() < 0 || !box->property("chosen").toBool()) return;
+    box->setProperty("chosen", false);
     m->setData(i, box->currentText(), Qt::EditRole);
+}
+
+void CheckDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& i) const {
+    const QVariant state = i.data(Qt::CheckStateRole);
+    if (!state.isValid()) return QStyledItemDelegate::paint(p, option, i);
+    QStyleOptionViewItem opt = option;
+    initStyleOption(&opt, i);
+    opt.features &= ~QStyleOptionViewItem::HasCheckIndicator;
+    const QWidget* w = option.widget;
+    QStyle* style = w ? w->style() : QApplication::style();
+    style->drawControl(QStyle::CE_ItemViewItem, &opt, p, w);
+    QStyleOptionViewItem box = option;
+    box.rect = check_rect(option, i);
+    box.state = box.state & ~QStyle::State_HasFocus;
+    box.state |= state.toInt() == Qt::Checked ? QStyle::State_On : QStyle::State_Off;
+    style->drawPrimitive(QStyle::PE_IndicatorItemViewItemCheck, &box, p, w);
+}
+
+QRect CheckDelegate::check_rect(const QStyleOptionViewItem& option, const QModelIndex&) const {
+    const QWidget* w = option.widget;
+    QStyle* style = w ? w->style() : QApplication::style();
+    const int size = style->pixelMetric(QStyle::PM_IndicatorWidth, &option, w);
+    return QStyle::alignedRect(option.direction, Qt::AlignCenter, QSize(size, size), option.rect);
+}
+
+bool CheckDelegate::editorEvent(QEvent* e, QAbstractItemModel* m, const QStyleOptionViewItem& option,
+                                const QModelIndex& i) {
+    if (!(i.flags() & Qt::ItemIsUserCheckable) || !i.data(Qt::CheckStateRole).isValid())
+        return QStyledItemDelegate::editorEvent(e, m, option, i);
+    const bool on = i.data(Qt::CheckStateRole).toInt() == Qt::Checked;
+    switch (e->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseButtonRelease: {
+            auto* me = static_cast<QMouseEvent*>(e);
+            if (me->button() != Qt::LeftButton || !check_rect(option, i).contains(me->position().toPoint())) return false;
+            if (e->type() != QEvent::MouseButtonRelease) return true;  // the release toggles
+            break;
+        }
+        case QEvent::KeyPress: {
+            auto* k = static_cast<QKeyEvent*>(e);
+            if (k->key() != Qt::Key_Space && k->key() != Qt::Key_Select) return false;
+            break;
+        }
+        default:
+            return false;
+    }
+    return m->setData(i, on ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole);
 }
 
 GridView::GridView(Grid& g, const ShellState& settings, QWidget* parent)
     : QTableView(parent), model_ptr_(new GridModel(g, this)), settings_(settings) {
     setModel(model_ptr_);
     auto* choices = new ChoiceDelegate(this);
+    auto* checks = new CheckDelegate(this);
     for (int c = 1; c < g.col_count(); ++c) {
         const GridColumn& col = g.columns[static_cast<size_t>(c)];
         setColumnWidth(c - 1, col.width);
         setColumnHidden(c - 1, col.hidden);
         if (!col.choices.empty()) setItemDelegateForColumn(c - 1, choices);
+        if (col.editor == ColumnEditor::CheckBox && col.centred) setItemDelegateForColumn(c - 1, checks);
     }
     verticalHeader()->setFixedWidth(g.columns[0].width);
     verticalHeader()->setDefaultSectionSize(22);
@@ -164,6 +226,16 @@ GridView::GridView(Grid& g, const ShellState& settings, QWidget* parent)
         }
     });
     setCurrentIndex(model_ptr_->index(0, 0));
+
+    // Column 0 (the row numbers) is the vertical header: its caption goes into
+    // the corner above it.
+    corner_ = findChild<QAbstractButton*>(QString(), Qt::FindDirectChildrenOnly);
+    if (corner_) {
+        corner_->installEventFilter(this);
+        auto caption = [this] { corner_->setText(qs(model_ptr_->grid.text(0, 0))); };
+        connect(model_ptr_, &QAbstractItemModel::headerDataChanged, this, caption);
+        caption();
+    }
 }
 
 void GridView::to_grid() {
@@ -205,6 +277,17 @@ bool GridView::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event
 }
 
 bool GridView::eventFilter(QObject* watched, QEvent* e) {
+    if (watched == corner_ && e->type() == QEvent::Paint) {
+        QStyleOptionHeader opt;
+        opt.initFrom(corner_);
+        opt.rect = corner_->rect();
+        opt.position = QStyleOptionHeader::OnlyOneSection;
+        opt.text = corner_->text();
+        opt.textAlignment = Qt::AlignCenter;
+        QPainter painter(corner_);
+        style()->drawControl(QStyle::CE_Header, &opt, &painter, corner_);
+        return true;
+    }
     if (e->type() == QEvent::KeyPress && watched != viewport()) {
         auto* k = static_cast<QKeyEvent*>(e);
         if ((k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) && settings_.Enable_Jump_Field_Tables) {

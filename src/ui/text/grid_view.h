@@ -1,4 +1,5 @@
 #pragma once
+#include <QAbstractButton>
 #include <QAbstractTableModel>
 #include <QStyledItemDelegate>
 #include <QTableView>
@@ -49,6 +50,18 @@ public:
     void setModelData(QWidget* editor, QAbstractItemModel* m, const QModelIndex& i) const override;
 };
 
+// A check box drawn, and clicked, in the middle of its cell.
+class CheckDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& i) const override;
+    bool editorEvent(QEvent* e, QAbstractItemModel* m, const QStyleOptionViewItem& option, const QModelIndex& i) override;
+
+private:
+    QRect check_rect(const QStyleOptionViewItem& option, const QModelIndex& i) const;
+};
+
 // The table of a table dialog: sizes and colours from the grid's columns, the
 // Enter jump and the header double click of the user's settings, and the current
 // cell kept in step with the grid's.
@@ -59,6 +72,8 @@ public:
 
     using QTableView::edit;
     GridModel* model_() const { return model_ptr_; }
+    // The corner above the row numbers, showing column 0's caption.
+    QAbstractButton* corner() const { return corner_; }
     // Copies the view's current cell into the grid (before a form operation).
     void to_grid();
     // Re-reads the grid and moves the current cell to the grid's (after one).
@@ -76,6 +91,7 @@ private:
 
     GridModel* model_ptr_;
     const ShellState& settings_;
+    QAbstractButton* corner_ = nullptr;
 };
 
 }  // namespace zv::ui

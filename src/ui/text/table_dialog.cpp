@@ -41,4 +41,14 @@ QPushButton* bottom_button(QWidget* dialog, const char* name, int x, int w, int 
     return b;
 }
 
+void layout_table_dialog(QWidget* dialog, QLabel* L_SW_Desc, QTabWidget* tabs,
+                         std::initializer_list<QPushButton*> row_buttons, QPushButton* cancel, QPushButton* ok) {
+    const int w = dialog->width(), h = dialog->height();
+    L_SW_Desc->setGeometry(270, 14, std::max(0, w - 280), 22);
+    tabs->setGeometry(10, 46, w - 20, h - 46 - 52);
+    for (QPushButton* b : row_buttons) b->move(b->x(), h - 44);
+    cancel->setGeometry(w - 10 - 2 * 130 - 6, h - 44, 130, 34);
+    ok->setGeometry(w - 10 - 130, h - 44, 130, 34);
+}
+
 }  // namespace zv::ui

@@ -3,6 +3,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QWidget>
+#include <initializer_list>
 
 #include "text/grid.h"
 #include "text/prompter.h"
@@ -11,10 +12,10 @@
 
 namespace zv::ui {
 
-// What the table dialogs share: fixed-size modal windows with tab pages of
-// grids and a row of buttons along the bottom.
+// What the table dialogs share: modal windows the user can resize, with tab
+// pages of grids that grow with them and a row of buttons along the bottom.
 inline constexpr Qt::WindowFlags kTableDialogFlags = Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
-                                                     Qt::CustomizeWindowHint | Qt::MSWindowsFixedSizeDialogHint;
+                                                     Qt::WindowMaximizeButtonHint | Qt::CustomizeWindowHint;
 
 // A form's prompter: the app's message boxes at the moment of each call, so a
 // test can put in its own after the window exists.
@@ -37,5 +38,11 @@ GridView* add_grid_page(QTabWidget* tabs, const char* page_name, const char* gri
 
 // A button of the bottom row, at x with width w in a dialog of height h.
 QPushButton* bottom_button(QWidget* dialog, const char* name, int x, int w, int h);
+
+// Places the parts of a table dialog for its current size: the tabs fill the
+// middle, the row buttons keep their places at the bottom left, Cancel and OK
+// stay at the bottom right.
+void layout_table_dialog(QWidget* dialog, QLabel* L_SW_Desc, QTabWidget* tabs,
+                         std::initializer_list<QPushButton*> row_buttons, QPushButton* cancel, QPushButton* ok);
 
 }  // namespace zv::ui
