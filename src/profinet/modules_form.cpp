@@ -333,7 +333,6 @@ void ProfinetModulesForm::choose_param_value(int row, const std::string& text) {
     if (!p) return;
     // Only an entry of the list is a value; anything else leaves the value alone.
     if (std::find(p->DiscreteSL.begin(), p->DiscreteSL.end(), text) == p->DiscreteSL.end()) return;
-    if (text == ASG_ModProp.text(row, kColParValue)) return;
     p->FValue = std::to_string(p->GetValueByDiscrete(text));
     ASG_ModProp.text(row, kColParValue) = text;
 }

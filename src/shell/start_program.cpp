@@ -29,6 +29,7 @@ public:
         while (r < 0 && errno == EINTR);
         if (r == 0) return true;
         pid_ = 0;  // ended (or not ours any more): reaped
+        if (r > 0 && WIFEXITED(status)) code_ = WEXITSTATUS(status);
         return false;
     }
 
@@ -44,8 +45,11 @@ public:
         }).detach();
     }
 
+    std::optional<int> exit_code() const override { return code_; }
+
 private:
     pid_t pid_;
+    std::optional<int> code_;
 };
 
 std::vector<std::string> split_blanks(const std::string& s) {
@@ -96,7 +100,7 @@ ProgramLauncher& system_launcher() {
 }
 
 ProgramRun Start_Program(const std::filesystem::path& NomeSW, const std::string& Parameter, bool tipo, int limit_ms,
-                         const std::function<void()>& poll, ProgramLauncher& launcher) {
+                         const std::function<void()>& poll, ProgramLauncher& launcher, std::optional<int>* exit_code) {
     std::unique_ptr<ChildProcess> child;
     try {
         child = launcher.launch(NomeSW, Parameter, tipo);
@@ -114,6 +118,7 @@ ProgramRun Start_Program(const std::filesystem::path& NomeSW, const std::string&
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
         if (poll) poll();
     }
+    if (exit_code) *exit_code = child->exit_code();
     return ProgramRun::Ended;
 }
 

@@ -2,6 +2,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace zv {
@@ -14,6 +15,9 @@ public:
     // Called when the caller stops waiting while the program still runs: it is
     // left running, and its end must not leave anything behind.
     virtual void abandon() = 0;
+    // How it ended, once running() said it has; nothing where the platform
+    // gives no code (a program ended by a signal).
+    virtual std::optional<int> exit_code() const { return std::nullopt; }
 };
 
 // Starts programs. The system one is POSIX; tests and other platforms can
@@ -38,9 +42,10 @@ enum class ProgramRun { NotStarted, Ended, LeftRunning };
 // for its end, polling every 10 ms for at most limit_ms. Reports nothing: a
 // program that cannot be started returns at once, one that outlasts the limit
 // is left running. `poll` runs at every 10 ms tick so a window can repaint.
-// The result is only for reports such as the CLI's; the windows ignore it.
+// The result (and the exit code, when `exit_code` is given) is for reports: the
+// CLI's output and the update dialog's result line.
 ProgramRun Start_Program(const std::filesystem::path& NomeSW, const std::string& Parameter, bool tipo,
                    int limit_ms = kStartProgramLimitMs, const std::function<void()>& poll = {},
-                   ProgramLauncher& launcher = system_launcher());
+                   ProgramLauncher& launcher = system_launcher(), std::optional<int>* exit_code = nullptr);
 
 }  // namespace zv

@@ -15,6 +15,9 @@ bool file_exists(const fs::path& file) {
 }
 
 std::string read_file(const fs::path& file) {
+    // A folder opens as a stream of unknown, huge size on some systems.
+    std::error_code ec;
+    if (fs::is_directory(file, ec)) throw Error("Cannot read the file " + file.string() + ": it is a folder");
     std::ifstream in(file, std::ios::binary | std::ios::ate);
     if (!in) throw Error("Cannot open the file " + file.string());
     // One read of the whole size: catalogs hold files of several MB.

@@ -1,5 +1,6 @@
 #include "update/boot_form.h"
 
+#include "text/file_io.h"
 #include "text/text_util.h"
 #include "update/job_file.h"
 
@@ -67,6 +68,11 @@ void BootForm::remember() {
 }
 
 void BootForm::write_job_and_start() {
+    // The job names the firmware file; the user hears of a missing one first.
+    if (update_option != kConfigurationOnly) {
+        const std::filesystem::path firmware = s_.Master_Path / kFirmwareFileName;
+        if (!file_exists(firmware)) p_.warning(t_[3006] + firmware.string());
+    }
     JobValues v;
     v.ip_address = address();
     v.update_option = update_option;

@@ -45,7 +45,7 @@ TEST_F(GroupFormTest, NewProjectShowsEmptyNumberedTablesAndSavesTwoEmptyLists) {
 TEST_F(GroupFormTest, SavesTheListUpToTheFirstBlankNameAndReadsItBack) {
     EtherCATGroupForm f(t, p, buf);
     f.FormShow(file);
-    set_rows(f.ACG_Group_StoM, {{" In ", "2", "first"}, {"Out&<\"", "3", ""}, {"  ", "9", "hidden"}, {"Late", "x", ""}});
+    set_rows(f.ACG_Group_StoM, {{" In ", "2", "first"}, {"Out&<\"", "3", ""}, {"  ", "9", "hidden"}});
     set_rows(f.ACG_Group_MtoS, {{"Cmd", "1", "m"}});
     ASSERT_TRUE(f.Btn_OK(file));
     EXPECT_TRUE(p.shown.empty());
@@ -107,11 +107,27 @@ TEST_F(GroupFormTest, CountsAreCheckedPerRowAndInTotal) {
     }
 }
 
-TEST_F(GroupFormTest, ABlankNameEndsValidation) {
-    EtherCATGroupForm f(t, p, buf);
-    f.FormShow(file);
-    set_rows(f.ACG_Group_StoM, {{"A", "1", ""}, {" ", "0", ""}, {"C", "x", ""}});
-    EXPECT_TRUE(f.Controllo_dati());
+TEST_F(GroupFormTest, ABlankNameAboveFilledRowsIsRefused) {
+    const std::string lost = "Empty row: the rows below an empty row would be lost. Fill it or delete it";
+    struct Case {
+        std::vector<std::array<std::string, 3>> stom, mtos;
+        std::string message;  // empty: accepted
+    };
+    const Case cases[] = {
+        {{{"A", "1", ""}, {" ", "0", ""}, {"C", "x", ""}}, {}, "Error row 2!! [Slave to Master] " + lost},
+        {{{"A", "1", ""}}, {{"", "", ""}, {"", "", "note"}}, "Error row 1!! [Master to Slave] " + lost},
+        {{{"A", "0", ""}, {"", "", ""}, {"C", "1", ""}}, {}, "Error row 1!! [Slave to Master] Num Variables must be beetween 1 and 256"},
+        {{{"A", "1", ""}, {" ", "0", "x"}}, {}, ""},  // nothing below the blank name
+    };
+    for (const Case& c : cases) {
+        EtherCATGroupForm f(t, p, buf);
+        f.FormShow(file);
+        set_rows(f.ACG_Group_StoM, c.stom);
+        set_rows(f.ACG_Group_MtoS, c.mtos);
+        p.shown.clear();
+        EXPECT_EQ(f.Controllo_dati(), c.message.empty()) << c.message;
+        EXPECT_EQ(p.last(), c.message);
+    }
 }
 
 TEST_F(GroupFormTest, HandEditedFiles) {

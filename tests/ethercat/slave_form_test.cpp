@@ -122,6 +122,12 @@ TEST_F(SlaveFormTest, AnEmptyTypeEndsTheList) {
     stom().text(3, 6) = "old";
     f.Calc_Position_Bit(stom());
     EXPECT_EQ(stom().text(3, 6), "old");
+    // A row below the end would be lost: refused with the empty row's number.
+    EXPECT_FALSE(f.Btn_OK(slave));
+    EXPECT_EQ(p.last(), "Error row 2!! [Slave to Master] Empty row: the rows below an empty row would be lost. Fill it or delete it");
+    EXPECT_FALSE(std::filesystem::exists(slave));
+    stom().text(3, 2).clear();
+    stom().text(3, 3).clear();
     ASSERT_TRUE(f.Btn_OK(slave));
     const std::string saved = zvtest::slurp(slave);
     EXPECT_NE(saved.find("<row"), std::string::npos);

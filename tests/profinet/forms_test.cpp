@@ -510,13 +510,13 @@ TEST_F(ModulesFixture, ParameterTable) {
     f->set_param_mnemonic(7, "spare");
     const ParamGroups& gs = f->SlotList[2].SubSlotList[0].ParametersList;
     EXPECT_EQ(gs[0].Parameters_List[0].FValue, "2");
-    EXPECT_EQ(gs[0].Parameters_List[1].FValue, "-1");
+    EXPECT_EQ(gs[0].Parameters_List[1].FValue, "");  // not an entry of the list: no value
     EXPECT_EQ(gs[1].Parameters_List[0].FValue, " 250 ms");
     EXPECT_EQ(gs[1].Parameters_List[1].FMnemonic, "spare");
     EXPECT_EQ(t2.text(2, kColParValue), "Auto");
     f->click_slot_cell(di);
     EXPECT_EQ(f->ASG_ModProp.text(2, kColParValue), "Auto");
-    EXPECT_EQ(f->ASG_ModProp.text(3, kColParValue), "");  // -1 is no entry
+    EXPECT_EQ(f->ASG_ModProp.text(3, kColParValue), "On");  // no value: the text of the default, 1
 
     // A subslot without groups, and a row without a subslot: one empty row.
     f->click_slot_cell(row(0, "32768"));

@@ -5,6 +5,7 @@
 
 #include "ui/update/boot_dialog.h"
 #include "ui_fixture.h"
+#include "ui_input.h"
 #include "update/job_file.h"
 
 namespace fs = std::filesystem;
@@ -130,4 +131,53 @@ TEST(BootDialog, UpdateDeviceCompilesBeforeTheDialogOpens) {
     ASSERT_EQ(f.prompter.shown.size(), 1u);
     EXPECT_EQ(f.prompter.shown[0].kind, "error");
     EXPECT_FALSE(fs::exists(bank1));
+}
+
+TEST(BootDialog, SaysHowTheUpdaterEndedAndWarnsOfAMissingFirmwareFile) {
+    struct Case {
+        const char* updater;  // script body; null: no updater at all
+        int option;           // list index
+        bool firmware;
+        std::string result;   // the result line, "$U" standing for the updater's path
+        bool warned;
+    };
+    const Case cases[] = {
+        {"exit 3", 0, false, "The updater ended with exit code 3", true},
+        {"exit 0", 1, true, "The updater ended with exit code 0", false},
+        {"kill -9 $$", 2, false, "The updater ended", false},
+        {nullptr, 2, false, "The updater could not be started: $U", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.result);
+        zvtest::GuiFixture f;
+        f.create();
+        zv::ui::TFBoot& d = *f.app.boot;
+        Device dev;
+        d.set_echo_client(&dev);
+        d.set_clock(&dev);
+        const fs::path updater = f.dir / "Ethernet_Update.exe";
+        if (c.updater) {
+            zvtest::spit(updater, std::string("#!/bin/sh\n") + c.updater + "\n");
+            fs::permissions(updater, fs::perms::owner_all);
+        }
+        if (c.firmware) zvtest::spit(f.dir / "MASTER/Vir48I15.sim", "fw");
+        zvtest::when_modal([&](QWidget*) {
+            for (auto* e : d.E_IP) zvtest::retype(e, "127");
+            zvtest::retype(d.E_IP[3], "1");
+            for (int i = d.CB_Update_Options->currentIndex(); i < c.option; ++i) zvtest::press(d.CB_Update_Options, Qt::Key_Down);
+            zvtest::click(d.Btn_Update);
+            EXPECT_TRUE(d.isVisible());
+            std::string expected = c.result;
+            if (auto at = expected.find("$U"); at != std::string::npos) expected.replace(at, 2, updater.string());
+            EXPECT_EQ(d.L_Update_Result->text().toStdString(), expected);
+            zvtest::click(d.Btn_Cancel);
+        });
+        f.ctx.state.Device_IP = "0.0.0.0";
+        d.exec();
+        const std::vector<Shown> warnings =
+            c.warned ? std::vector<Shown>{{"warning", "The firmware file does not exist: " + (f.dir / "MASTER/Vir48I15.sim").string()}}
+                     : std::vector<Shown>{};
+        EXPECT_EQ(f.prompter.shown, warnings);
+        EXPECT_EQ(dev.host, "127.127.127.1");
+    }
 }

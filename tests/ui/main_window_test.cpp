@@ -2,10 +2,12 @@
 
 #include <QCoreApplication>
 #include <QDialog>
+#include <QPushButton>
 
 #include "shell/workspace.h"
 #include "ui/shell/project_dialogs.h"
 #include "ui_fixture.h"
+#include "ui_input.h"
 
 namespace fs = std::filesystem;
 using zv::WizardButton;
@@ -118,4 +120,46 @@ TEST(MainWindow, ChangeLanguageReachesEveryWindow) {
     EXPECT_EQ(f.main().L_Name_Conf->text().toStdString(), "Nessuna");
     EXPECT_EQ(f.app.new_project->windowTitle().toStdString(), "Crea");
     EXPECT_EQ(f.app.open_conf->windowTitle().toStdString(), "Apri");
+}
+
+TEST(GeneralErrorReport, WhatAnActionThrowsIsShownAndTheProgramGoesOn) {
+    zvtest::GuiFixture f;
+    fs::create_directories(f.dir / "PROJECTS/P/ParGen.xml");  // a folder where a file belongs
+    zvtest::spit(f.dir / "Zevirovave.xml", "<Conf_Settings><lastproj><projectname>P</projectname></lastproj></Conf_Settings>");
+    f.create();
+    bool opened = false;
+    zvtest::when_modal([&](QWidget* w) { opened = w != nullptr; });
+    zvtest::click(f.main().button(WizardButton::Prm_Gen));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(opened);
+    ASSERT_EQ(f.prompter.shown.size(), 1u);
+    EXPECT_EQ(f.prompter.shown[0].kind, "error");
+    EXPECT_NE(f.prompter.shown[0].text.find("ParGen.xml"), std::string::npos);
+
+    // Anything an action throws stops at the event loop with its message.
+    QPushButton fails_io("io", &f.main()), fails_alloc("alloc", &f.main());
+    QObject::connect(&fails_io, &QPushButton::clicked, [] { throw fs::filesystem_error("disk gone", std::error_code()); });
+    QObject::connect(&fails_alloc, &QPushButton::clicked, [] { throw std::bad_alloc(); });
+    fails_io.show();
+    fails_alloc.show();
+    zvtest::click(&fails_io);
+    zvtest::click(&fails_alloc);
+    ASSERT_EQ(f.prompter.shown.size(), 3u);
+    EXPECT_NE(f.prompter.shown[1].text.find("disk gone"), std::string::npos);
+    EXPECT_EQ(f.prompter.shown[2], (zvtest::ScriptedPrompter::Shown{"error", std::bad_alloc().what()}));
+
+    // The program is still there: closing writes the settings.
+    fs::remove(f.dir / "Zevirovave.xml");
+    zvtest::click(f.main().button(WizardButton::Close));
+    EXPECT_EQ(zvtest::slurp(f.dir / "Zevirovave.xml"), zv::settings_xml(f.ctx.state));
+}
+
+TEST(GeneralErrorReport, AFolderInPlaceOfTheSettingsFileStartsWithTheDefaults) {
+    zvtest::GuiFixture f;
+    fs::create_directories(f.dir / "Zevirovave.xml");
+    f.create();
+    EXPECT_EQ(f.main().L_Name_Conf->text().toStdString(), f.ctx.String_Table[9]);
+    EXPECT_EQ(f.ctx.state.Device_IP, "192.168.2.205");
+    zvtest::click(f.main().button(WizardButton::Close));  // the settings cannot be written there: no crash
+    EXPECT_TRUE(fs::is_directory(f.dir / "Zevirovave.xml"));
 }

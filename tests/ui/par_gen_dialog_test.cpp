@@ -199,7 +199,9 @@ TEST(ParGenInput, EscAsksAsCancelDoesWhenSomethingChanged) {
         zvtest::click(f.main().button(zv::WizardButton::Prm_Gen));
         EXPECT_EQ(still_open, !c.closes) << c.edit;
         EXPECT_EQ(f.prompter.shown.size(), c.questions);
-        if (c.questions) EXPECT_EQ(f.prompter.last(), "Do you want to exit without saving changes?");
+        if (c.questions) {
+            EXPECT_EQ(f.prompter.last(), "Do you want to exit without saving changes?");
+        }
         EXPECT_FALSE(std::filesystem::exists(f.dir / "PROJECTS/P/ParGen.xml"));
     }
 }

@@ -5,7 +5,9 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QStyleOptionButton>
 #include <QLineEdit>
 #include <QTabBar>
 #include <QTabWidget>
@@ -91,8 +93,23 @@ inline void retype(QLineEdit* e, const QString& text) {
 
 inline void click(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center()); }
 
+// A click on a check box's own box (its widget may be wider than its text).
+inline void click_box(QCheckBox* c) {
+    QStyleOptionButton opt;
+    opt.initFrom(c);
+    const QRect box = c->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &opt, c);
+    QTest::mouseClick(c, Qt::LeftButton, {}, box.center());
+}
+
 inline void click_tab(QTabWidget* tabs, int i) {
     QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(i).center());
+}
+
+// Gives a window the activation a window manager gives the window in front
+// (offscreen, closing a dialog activates nothing); focus changes follow it.
+inline void activate(QWidget* w) {
+    w->activateWindow();
+    QApplication::processEvents();
 }
 
 // Lets queued calls and deferred deletes run.

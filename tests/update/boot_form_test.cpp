@@ -119,7 +119,10 @@ TEST(BootForm, AnswerStoresTheValuesWritesTheJobAndStartsTheUpdater) {
     f.form.update_option = 1;
     f.form.read_back = false;
     EXPECT_EQ(f.form.Btn_UpdateClick(), Result::Answered);
-    EXPECT_TRUE(f.prompter.shown.empty());
+    // The job names a firmware file that is not there: the user is told, the update goes on.
+    EXPECT_EQ(f.prompter.shown,
+              (std::vector<Shown>{{"warning", "The firmware file does not exist: " +
+                                                  (f.state.Master_Path / "Vir48I15.sim").string()}}));
     EXPECT_EQ(f.device.host, "127.0.0.9");
     EXPECT_EQ(f.form.ping_res, 1);
     EXPECT_EQ(f.state.Device_IP, "127.0.0.9");
@@ -218,6 +221,7 @@ TEST(BootForm, UpdaterFindsItsJobOnLoopback) {
     fs::path updater = dir / "Ethernet_Update.exe";
     zvtest::spit(updater, "#!/bin/sh\ncp \"$(dirname \"$0\")/Ethernet_Update.xml\" \"$(dirname \"$0\")/seen.xml\"\n");
     chmod(updater.c_str(), 0755);
+    zvtest::spit(s.Master_Path / "Vir48I15.sim", "firmware");
     zv::BootForm form(t, p, s, echo, [](const fs::path& f, const std::string& a, bool h) {
         zv::Start_Program(f, a, h, 5000);
     });

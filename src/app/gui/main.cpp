@@ -1,15 +1,17 @@
 // The configurator: zevirovave [--workspace DIR] [--screenshots OUT_DIR]
 #include <QApplication>
 #include <QDir>
+#include <QMessageBox>
 #include <cstring>
 #include <iostream>
 
 #include "shell/workspace.h"
+#include "ui/shell/application.h"
 #include "ui/shell/gui_app.h"
 #include "ui/shell/main_window.h"
 
 int main(int argc, char** argv) {
-    QApplication qapp(argc, argv);
+    zv::ui::Application qapp(argc, argv);
     QApplication::setApplicationName("Zevirovave");
     std::filesystem::path workspace = zv::executable_folder();
     std::string shots_dir;
@@ -30,7 +32,13 @@ int main(int argc, char** argv) {
     }
     zv::AppContext ctx;
     zv::ui::GuiApp app(ctx);
-    app.create_windows(workspace);
+    try {
+        app.create_windows(workspace);
+    } catch (const std::exception& e) {
+        // Before the windows exist there is nothing to go on with.
+        QMessageBox::critical(nullptr, "SW48T15", QString::fromStdString(e.what()));
+        return 1;
+    }
 
     if (!shots_dir.empty()) {
         QDir().mkpath(QString::fromStdString(shots_dir));

@@ -34,6 +34,7 @@ public:
             // A choice takes effect when it is made, not when the cell is left.
             auto* self = const_cast<Editors*>(this);
             connect(cb, &QComboBox::activated, self, [self, cb] {
+                cb->setProperty("chosen", true);
                 emit self->commitData(cb);
                 emit self->closeEditor(cb);
             });
@@ -55,12 +56,14 @@ public:
     void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override {
         QString text;
         if (auto* cb = qobject_cast<QComboBox*>(editor)) {
-            if (cb->currentIndex() < 0) return;  // nothing chosen
+            // Only a choice counts; the form leaves a module chosen again as it is.
+            if (cb->currentIndex() < 0 || !cb->property("chosen").toBool()) return;
+            cb->setProperty("chosen", false);
             text = cb->currentText();
         } else {
             text = editor->property("text").toString();
+            if (text == index.data().toString()) return;  // nothing changed
         }
-        if (text == index.data().toString()) return;  // nothing changed
         const int row = index.row() + 1, col = index.column();
         if (slot_table_)
             dlg_.slot_cell_edited(row, col, ss(text));

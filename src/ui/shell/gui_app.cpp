@@ -1,5 +1,6 @@
 #include "ui/shell/gui_app.h"
 
+#include <QApplication>
 #include <QDesktopServices>
 #include <QUrl>
 
@@ -11,6 +12,7 @@
 #include "shell/workspace.h"
 #include "text/error.h"
 #include "ui/shell/about_dialog.h"
+#include "ui/shell/application.h"
 #include "ui/shell/main_window.h"
 #include "ui/shell/options_dialog.h"
 #include "ui/shell/project_dialogs.h"
@@ -29,6 +31,7 @@ GuiApp::GuiApp(AppContext& c) : ctx(c) {
 }
 
 GuiApp::~GuiApp() {
+    if (Application* a = Application::instance()) a->report_error = nullptr;
     delete_check_window(*this);
     delete_ethercat_windows(*this);
     delete_profinet_windows(*this);
@@ -73,6 +76,12 @@ void GuiApp::create_windows(const std::filesystem::path& program_path) {
     create_check_window(*this);
 
     main_window->on_first_show = [this] { start_catalog_loader(*this); };
+    // The application's general error report: over the window in front.
+    if (Application* a = Application::instance())
+        a->report_error = [this](const std::string& message) {
+            QWidget* front = QApplication::activeModalWidget();
+            prompter(front ? front : main_window).error(message);
+        };
     main_window->actions[WizardAction::CreateNewProject] = [this] {
         new_project->setParent(main_window, new_project->windowFlags());
         if (new_project->exec() == QDialog::Accepted) main_window->show_project_status();

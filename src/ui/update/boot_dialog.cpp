@@ -18,6 +18,7 @@ constexpr int kTitleBand = 72;
 constexpr int kAddressBand = 64;
 constexpr int kOptionsBand = 88;
 constexpr int kButtonsBand = 56;
+constexpr int kResultBand = 30;  // how the last update ended
 
 // Repaints only: the configurator takes no input while it waits.
 void repaint_only() { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); }
@@ -55,7 +56,7 @@ TFBoot::TFBoot(GuiApp& app) : QDialog(nullptr, kFixedDialogFlags), app_(app), fo
 
     setObjectName("TFBoot");
     setModal(true);
-    setFixedSize(kWidth, kTitleBand + kAddressBand + kOptionsBand + kButtonsBand);
+    setFixedSize(kWidth, kTitleBand + kAddressBand + kOptionsBand + kButtonsBand + kResultBand);
 
     L_SW_Code = make_sw_code_label(this);
     L_SW_Code->setGeometry(10, 8, 250, 36);
@@ -102,6 +103,11 @@ TFBoot::TFBoot(GuiApp& app) : QDialog(nullptr, kFixedDialogFlags), app_(app), fo
     Btn_Update->setObjectName("Btn_Update");
     Btn_Update->setGeometry(kWidth - 10 - 170, y + 10, 170, 36);
     Btn_Update->setAutoDefault(false);
+    y += kButtonsBand;
+    L_Update_Result = new QLabel(this);
+    L_Update_Result->setObjectName("L_Update_Result");
+    L_Update_Result->setGeometry(10, y, kWidth - 20, 22);
+    L_Update_Result->setTextInteractionFlags(Qt::TextSelectableByMouse);
     connect(Btn_Cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(Btn_Update, &QPushButton::clicked, this, &TFBoot::Btn_UpdateClick);
 
@@ -150,6 +156,7 @@ void TFBoot::prepare() {
     for (int i = 0; i < 4; ++i) E_IP[i]->setText(qs(form_->E_IP[i]));
     CB_Update_Options->setCurrentIndex(form_->update_option);
     CB_Update_Option_Read_Back->setChecked(form_->read_back);
+    L_Update_Result->clear();
     E_IP[0]->setFocus();
 }
 
@@ -179,6 +186,7 @@ void TFBoot::Btn_UpdateClick() {
     for (int i = 0; i < 4; ++i) form_->E_IP[i] = ss(E_IP[i]->text());
     form_->update_option = CB_Update_Options->currentIndex();
     form_->read_back = CB_Update_Option_Read_Back->isChecked();
+    L_Update_Result->clear();
     try {
         form_->Btn_UpdateClick();
     } catch (const std::exception& e) {
@@ -198,7 +206,14 @@ void TFBoot::run_updater(const std::filesystem::path& file, const std::string& p
     label->setGeometry(72, 12, 216, 48);
     busy.show();
     repaint_only();
-    Start_Program(file, parameters, hidden, kStartProgramLimitMs, repaint_only);
+    std::optional<int> code;
+    const ProgramRun run = Start_Program(file, parameters, hidden, kStartProgramLimitMs, repaint_only, system_launcher(), &code);
+    const StringTable& t = app_.ctx.String_Table;
+    switch (run) {
+        case ProgramRun::Ended: L_Update_Result->setText(qs(code ? t[3002] + std::to_string(*code) : t[3003])); break;
+        case ProgramRun::NotStarted: L_Update_Result->setText(qs(t[3004] + file.string())); break;
+        case ProgramRun::LeftRunning: L_Update_Result->setText(qs(t[3005])); break;
+    }
 }
 
 }  // namespace zv::ui

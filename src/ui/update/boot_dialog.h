@@ -41,6 +41,8 @@ public:
     QCheckBox* CB_Update_Option_Read_Back;
     QPushButton* Btn_Cancel;
     QPushButton* Btn_Update;
+    // How the last run of the updater ended.
+    QLabel* L_Update_Result;
 
 protected:
     void showEvent(QShowEvent* e) override;
