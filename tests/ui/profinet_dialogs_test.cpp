@@ -341,6 +341,7 @@ TEST(ModulesDialogInput, EditsStillOpenWhenOkIsClickedAreTaken) {
 
 TEST(ModulesDialogInput, LeavingADropDownWithoutChoosingChangesNothing) {
     zvtest::DemoFixture f;
+    in_modules_dialog(f, [](TFPROFINET_Modules_Def&) {});  // the file as saved without an edit
     const std::string before = network_file(f);
     in_modules_dialog(f, [&](TFPROFINET_Modules_Def& m) {
         auto* table = m.ASG_SlotModule;
