@@ -14,24 +14,8 @@
 namespace zv::ui {
 namespace {
 
-QPushButton* button(QWidget* parent, const char* name) {
-    auto* b = new QPushButton(parent);
-    b->setObjectName(name);
-    b->setAutoDefault(false);
-    b->setMinimumSize(150, 32);
-    return b;
-}
+QPushButton* button(QWidget* parent, const char* name) { return make_button(parent, name, 150, 32); }
 
-QLabel* label(QWidget* parent, const char* name, bool bold = false) {
-    auto* l = new QLabel(parent);
-    l->setObjectName(name);
-    if (bold) {
-        QFont f = l->font();
-        f.setBold(true);
-        l->setFont(f);
-    }
-    return l;
-}
 
 QLineEdit* edit(QWidget* parent, const char* name) {
     auto* e = new QLineEdit(parent);
@@ -66,11 +50,11 @@ TFAccessible_Devices::TFAccessible_Devices(GuiApp& app, QWidget* parent)
     root->setContentsMargins(10, 8, 10, 10);
     L_SW_Code = make_sw_code_label(this);
     root->addWidget(L_SW_Code);
-    L_SW_Desc = label(this, "L_SW_Desc", true);
+    L_SW_Desc = make_label(this, "L_SW_Desc", true);
     root->addWidget(L_SW_Desc);
 
     auto* top = new QHBoxLayout;
-    L_Interface = label(this, "L_Interface");
+    L_Interface = make_label(this, "L_Interface");
     CB_Interface = new QComboBox(this);
     CB_Interface->setObjectName("CB_Interface");
     CB_Interface->setMinimumWidth(360);
@@ -78,7 +62,7 @@ TFAccessible_Devices::TFAccessible_Devices(GuiApp& app, QWidget* parent)
     Busy = new BusyIndicator(this);
     Busy->setObjectName("Busy");
     Busy->hide();
-    L_Status = label(this, "L_Status");
+    L_Status = make_label(this, "L_Status");
     top->addWidget(L_Interface);
     top->addWidget(CB_Interface);
     top->addWidget(Btn_Scan);
@@ -100,7 +84,7 @@ TFAccessible_Devices::TFAccessible_Devices(GuiApp& app, QWidget* parent)
 
     auto* lower = new QHBoxLayout;
     auto* missing = new QVBoxLayout;
-    L_Missing = label(this, "L_Missing", true);
+    L_Missing = make_label(this, "L_Missing", true);
     LB_Missing = new QListWidget(this);
     LB_Missing->setObjectName("LB_Missing");
     LB_Missing->setMaximumHeight(120);
@@ -109,14 +93,14 @@ TFAccessible_Devices::TFAccessible_Devices(GuiApp& app, QWidget* parent)
     lower->addLayout(missing, 1);
 
     auto* fields = new QGridLayout;
-    L_Name = label(this, "L_Name");
+    L_Name = make_label(this, "L_Name");
     E_Name = edit(this, "E_Name");
     E_Name->setMaxLength(static_cast<int>(kNameOfStationMax));
-    L_Address = label(this, "L_Address");
+    L_Address = make_label(this, "L_Address");
     E_Address = edit(this, "E_Address");
-    L_Mask = label(this, "L_Mask");
+    L_Mask = make_label(this, "L_Mask");
     E_Mask = edit(this, "E_Mask");
-    L_Gateway = label(this, "L_Gateway");
+    L_Gateway = make_label(this, "L_Gateway");
     E_Gateway = edit(this, "E_Gateway");
     Btn_Assign_Name = button(this, "Btn_Assign_Name");
     Btn_Set_Address = button(this, "Btn_Set_Address");

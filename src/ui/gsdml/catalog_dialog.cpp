@@ -23,13 +23,7 @@ constexpr Qt::WindowFlags kCatalogFlags = Qt::Dialog | Qt::WindowTitleHint | Qt:
                                           Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint |
                                           Qt::CustomizeWindowHint;
 
-QPushButton* button(QWidget* parent, const char* name) {
-    auto* b = new QPushButton(parent);
-    b->setObjectName(name);
-    b->setAutoDefault(false);
-    b->setMinimumSize(110, 32);
-    return b;
-}
+QPushButton* button(QWidget* parent, const char* name) { return make_button(parent, name, 110, 32); }
 
 }  // namespace
 

@@ -28,24 +28,8 @@ constexpr int kLabelX = 8;
 constexpr int kFieldX = 180;
 constexpr int kFieldMargin = 191;  // the edits and the update combo get the panel's width minus this
 
-QPushButton* button(QWidget* parent, const char* name) {
-    auto* b = new QPushButton(parent);
-    b->setObjectName(name);
-    b->setAutoDefault(false);
-    b->setMinimumSize(170, 36);
-    return b;
-}
+QPushButton* button(QWidget* parent, const char* name) { return make_button(parent, name, 170, 36); }
 
-QLabel* label(QWidget* parent, const char* name, bool bold = false) {
-    auto* l = new QLabel(parent);
-    l->setObjectName(name);
-    if (bold) {
-        QFont f = l->font();
-        f.setBold(true);
-        l->setFont(f);
-    }
-    return l;
-}
 
 }  // namespace
 
@@ -63,7 +47,7 @@ TFPROFINET_Network_Access::TFPROFINET_Network_Access(GuiApp& app)
     root->setContentsMargins(10, 8, 10, 10);
     L_SW_Code = make_sw_code_label(this);
     root->addWidget(L_SW_Code);
-    L_SW_Desc = label(this, "L_SW_Desc", true);
+    L_SW_Desc = make_label(this, "L_SW_Desc", true);
     root->addWidget(L_SW_Desc);
 
     auto* tools = new QHBoxLayout;
@@ -105,27 +89,27 @@ TFPROFINET_Network_Access::TFPROFINET_Network_Access(GuiApp& app)
     root->addWidget(Splitter, 1);
 
     QWidget* p = P_Device_Properties;
-    L_Dev_DevProp = label(p, "L_Dev_DevProp", true);
-    L_Dev_DevProp_NameStation = label(p, "L_Dev_DevProp_NameStation");
+    L_Dev_DevProp = make_label(p, "L_Dev_DevProp", true);
+    L_Dev_DevProp_NameStation = make_label(p, "L_Dev_DevProp_NameStation");
     E_Dev_DevProp_NameStation = new QLineEdit(p);
     E_Dev_DevProp_NameStation->setObjectName("E_Dev_DevProp_NameStation");
     E_Dev_DevProp_NameStation->setMaxLength(31);
-    L_Dev_DevProp_IPAddress = label(p, "L_Dev_DevProp_IPAddress");
+    L_Dev_DevProp_IPAddress = make_label(p, "L_Dev_DevProp_IPAddress");
     E_Dev_DevProp_IPAddress = new QLineEdit(p);
     E_Dev_DevProp_IPAddress->setObjectName("E_Dev_DevProp_IPAddress");
     CB_Dev_DevProp_New_Session_SPI = new QCheckBox(p);
     CB_Dev_DevProp_New_Session_SPI->setObjectName("CB_Dev_DevProp_New_Session_SPI");
     CB_Dev_DevProp_Reset_Data = new QCheckBox(p);
     CB_Dev_DevProp_Reset_Data->setObjectName("CB_Dev_DevProp_Reset_Data");
-    L_Dev_CycTime = label(p, "L_Dev_CycTime", true);
-    L_Dev_CycTime_Update = label(p, "L_Dev_CycTime_Update");
+    L_Dev_CycTime = make_label(p, "L_Dev_CycTime", true);
+    L_Dev_CycTime_Update = make_label(p, "L_Dev_CycTime_Update");
     CB_Dev_CycTime_Update = new QComboBox(p);
     CB_Dev_CycTime_Update->setObjectName("CB_Dev_CycTime_Update");
-    L_Dev_CycTime_Answer = label(p, "L_Dev_CycTime_Answer");
+    L_Dev_CycTime_Answer = make_label(p, "L_Dev_CycTime_Answer");
     CB_Dev_CycTime_Answer = new QComboBox(p);
     CB_Dev_CycTime_Answer->setObjectName("CB_Dev_CycTime_Answer");
     for (const std::string& s : form_->answer_items) CB_Dev_CycTime_Answer->addItem(qs(s));
-    L_Dev_CycTime_Answer_Real = label(p, "L_Dev_CycTime_Answer_Real");
+    L_Dev_CycTime_Answer_Real = make_label(p, "L_Dev_CycTime_Answer_Real");
     P_Device_Properties->installEventFilter(this);
     ScrollBox1->viewport()->installEventFilter(this);
     for (QWidget* w : P_Device_Properties->findChildren<QWidget*>()) w->installEventFilter(this);

@@ -44,4 +44,23 @@ bool QtPrompter::confirm(const std::string& text) {
     return QMessageBox::question(parent_, SW_Code, qs(text), QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
 }
 
+QPushButton* make_button(QWidget* parent, const char* name, int min_w, int min_h) {
+    auto* b = new QPushButton(parent);
+    b->setObjectName(name);
+    b->setAutoDefault(false);
+    b->setMinimumSize(min_w, min_h);
+    return b;
+}
+
+QLabel* make_label(QWidget* parent, const char* name, bool bold) {
+    auto* l = new QLabel(parent);
+    l->setObjectName(name);
+    if (bold) {
+        QFont f = l->font();
+        f.setBold(true);
+        l->setFont(f);
+    }
+    return l;
+}
+
 }  // namespace zv::ui

@@ -1,5 +1,6 @@
 #pragma once
 #include <QLabel>
+#include <QPushButton>
 #include <QString>
 #include <QWidget>
 #include <filesystem>
@@ -21,6 +22,11 @@ inline constexpr Qt::WindowFlags kFixedDialogFlags = Qt::Dialog | Qt::WindowTitl
 QLabel* make_sw_code_label(QWidget* parent);
 // The bold line below it (L_SW_Desc), `width` wide.
 QLabel* make_sw_desc_label(QWidget* parent, int width);
+
+// A named push button that never becomes the default, at least `min_w` x `min_h`.
+QPushButton* make_button(QWidget* parent, const char* name, int min_w, int min_h);
+// A named label, bold when asked.
+QLabel* make_label(QWidget* parent, const char* name, bool bold = false);
 
 // "<a href=url>text</a>" for a link label; the text is shown as it stands.
 QString link_html(const std::string& url, const std::string& text);
