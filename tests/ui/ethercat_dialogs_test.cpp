@@ -17,6 +17,9 @@ using zv::WizardButton;
 
 namespace {
 
+using zvtest::settle;
+using zv::ui::GridView;
+
 // All windows over a workspace whose last project P is restored.
 struct EtherCATFixture : zvtest::GuiFixture {
     EtherCATFixture() {
@@ -27,10 +30,19 @@ struct EtherCATFixture : zvtest::GuiFixture {
         create();
     }
     fs::path project() const { return dir / "PROJECTS/P"; }
-    static bool edit(zv::ui::GridView* v, int row, int col, const QVariant& value, int role = Qt::EditRole) {
-        return v->model()->setData(v->model()->index(row - 1, col - 1), value, role);
-    }
 };
+
+// Cells are given as the forms count them: row 1 is the first data row,
+// column 1 the first column after the row number.
+QWidget* type_in(GridView* v, int row, int col, const QString& text, Qt::Key end = Qt::Key_Return) {
+    return zvtest::type_in_cell(v, row - 1, col - 1, text, end);
+}
+void choose(GridView* v, int row, int col, const QString& text) { zvtest::choose_in_cell(v, row - 1, col - 1, text); }
+void click_at(GridView* v, int row, int col) { zvtest::click_cell(v, row - 1, col - 1); }
+std::string cell(GridView* v, int row, int col) {
+    return v->model()->index(row - 1, col - 1).data().toString().toStdString();
+}
+std::pair<int, int> current(GridView* v) { return {v->currentIndex().row() + 1, v->currentIndex().column() + 1}; }
 
 TEST(EtherCATDialogs, GroupsDialogEditsAndSavesTheFile) {
     EtherCATFixture f;
@@ -42,17 +54,17 @@ TEST(EtherCATDialogs, GroupsDialogEditsAndSavesTheFile) {
         EXPECT_EQ(dlg.size(), QSize(800, 337));
         EXPECT_EQ(dlg.windowTitle().toStdString(), "EtherCAT Slave Set Group");
         EXPECT_EQ(dlg.ACG_Group_StoM->model()->rowCount(), 16);
-        EXPECT_EQ(dlg.ACG_Group_StoM->model()->index(0, 0).data().toString().toStdString(), "In");
+        EXPECT_EQ(cell(dlg.ACG_Group_StoM, 1, 1), "In");
         EXPECT_EQ(dlg.ACG_Group_StoM->model()->headerData(1, Qt::Horizontal).toString().toStdString(), "Num Variables");
-        dlg.PC_Group->setCurrentIndex(1);
-        EtherCATFixture::edit(dlg.ACG_Group_MtoS, 1, 1, "Out");
-        EtherCATFixture::edit(dlg.ACG_Group_MtoS, 1, 2, "0");
-        dlg.Btn_OK->click();  // count 0: refused, the dialog stays
+        zvtest::click_tab(dlg.PC_Group, 1);
+        type_in(dlg.ACG_Group_MtoS, 1, 1, "Out");
+        type_in(dlg.ACG_Group_MtoS, 1, 2, "0");
+        zvtest::click(dlg.Btn_OK);  // count 0: refused, the dialog stays
         EXPECT_TRUE(dlg.isVisible());
-        EtherCATFixture::edit(dlg.ACG_Group_MtoS, 1, 2, "3");
-        dlg.Btn_OK->click();
+        type_in(dlg.ACG_Group_MtoS, 1, 2, "3");
+        zvtest::click(dlg.Btn_OK);
     });
-    f.main().button(WizardButton::EtherCAT_Set_Group)->click();
+    zvtest::click(f.main().button(WizardButton::EtherCAT_Set_Group));
     ASSERT_EQ(f.prompter.shown.size(), 1u);
     EXPECT_EQ(f.prompter.shown[0].text, "Error row 1!! [Master to Slave] Num Variables must be beetween 1 and 256");
     EXPECT_EQ(zvtest::slurp(f.project() / "EtherCAT_Slave_Group.xml"),
@@ -65,38 +77,41 @@ TEST(EtherCATDialogs, GroupsDialogEditsAndSavesTheFile) {
 TEST(EtherCATDialogs, RowButtonsFollowTheCurrentCell) {
     EtherCATFixture f;
     auto& dlg = *f.app.ethercat_group;
-    ASSERT_TRUE(dlg.prepare());
-    EtherCATFixture::edit(dlg.ACG_Group_StoM, 1, 1, "A");
-    EtherCATFixture::edit(dlg.ACG_Group_StoM, 2, 1, "B");
-    dlg.ACG_Group_StoM->setCurrentIndex(dlg.ACG_Group_StoM->model()->index(1, 0));
-    dlg.Btn_CopyRow->click();
-    dlg.ACG_Group_StoM->setCurrentIndex(dlg.ACG_Group_StoM->model()->index(0, 0));
-    f.prompter.answers = {true};
-    dlg.Btn_PasteRow->click();
-    EXPECT_EQ(f.prompter.last(), "Row Already used. Do you want to overwrite the values?");
-    EXPECT_EQ(dlg.form().ACG_Group_StoM.text(1, 1), "B");
-    f.prompter.answers = {true};
-    dlg.Btn_DelRow->click();
-    EXPECT_EQ(f.prompter.last(), "Are you sure to delete the Row number 1");
-    EXPECT_EQ(dlg.ACG_Group_StoM->model()->index(0, 0).data().toString().toStdString(), "B");
-    EXPECT_EQ(dlg.ACG_Group_StoM->model()->index(1, 0).data().toString().toStdString(), "");
+    zvtest::when_modal([&](QWidget*) {
+        GridView* v = dlg.ACG_Group_StoM;
+        type_in(v, 1, 1, "A");
+        type_in(v, 2, 1, "B");
+        click_at(v, 2, 1);
+        zvtest::click(dlg.Btn_CopyRow);
+        click_at(v, 1, 1);
+        f.prompter.answers = {true};
+        zvtest::click(dlg.Btn_PasteRow);
+        EXPECT_EQ(f.prompter.last(), "Row Already used. Do you want to overwrite the values?");
+        EXPECT_EQ(dlg.form().ACG_Group_StoM.text(1, 1), "B");
+        f.prompter.answers = {true};
+        zvtest::click(dlg.Btn_DelRow);
+        EXPECT_EQ(f.prompter.last(), "Are you sure to delete the Row number 1");
+        EXPECT_EQ(cell(v, 1, 1), "B");
+        EXPECT_EQ(cell(v, 2, 1), "");
 
-    // Enter moves on to the next cell (the setting is on in this workspace).
-    dlg.ACG_Group_StoM->setCurrentIndex(dlg.ACG_Group_StoM->model()->index(0, 2));
-    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, "\r");
-    QApplication::sendEvent(dlg.ACG_Group_StoM, &enter);
-    EXPECT_EQ(dlg.ACG_Group_StoM->currentIndex().row(), 1);
-    EXPECT_EQ(dlg.ACG_Group_StoM->currentIndex().column(), 0);
+        // Enter moves on to the next cell (the setting is on in this workspace).
+        click_at(v, 1, 3);
+        zvtest::press(v, Qt::Key_Return);
+        EXPECT_EQ(current(v), std::pair(2, 1));
 
-    // A header double click fits the column only with its setting on.
-    auto* header = dlg.ACG_Group_StoM->horizontalHeader();
-    EXPECT_EQ(dlg.ACG_Group_StoM->columnWidth(0), 300);
-    emit header->sectionDoubleClicked(0);
-    EXPECT_EQ(dlg.ACG_Group_StoM->columnWidth(0), 300);
-    f.ctx.state.Double_Click_Auto_Size = true;
-    emit header->sectionDoubleClicked(0);
-    EXPECT_LT(dlg.ACG_Group_StoM->columnWidth(0), 300);
-    EXPECT_GT(dlg.ACG_Group_StoM->columnWidth(0), 0);
+        // A header double click fits the column only with its setting on.
+        auto* header = v->horizontalHeader();
+        EXPECT_EQ(v->columnWidth(0), 300);
+        zvtest::double_click_header(header, 0);
+        EXPECT_EQ(v->columnWidth(0), 300);
+        f.ctx.state.Double_Click_Auto_Size = true;
+        zvtest::double_click_header(header, 0);
+        EXPECT_LT(v->columnWidth(0), 300);
+        EXPECT_GT(v->columnWidth(0), 0);
+        zvtest::click(dlg.Btn_Cancel);
+    });
+    zvtest::click(f.main().button(WizardButton::EtherCAT_Set_Group));
+    EXPECT_FALSE(dlg.isVisible());
 }
 
 TEST(EtherCATDialogs, VariablesDialogKeepsTheComputedColumnsCurrent) {
@@ -107,41 +122,41 @@ TEST(EtherCATDialogs, VariablesDialogKeepsTheComputedColumnsCurrent) {
     zvtest::when_modal([&](QWidget* w) {
         EXPECT_EQ(w, &dlg);
         EXPECT_EQ(dlg.size(), QSize(1200, 337));
-        auto* v = dlg.ASG_SlaveMaster;
+        GridView* v = dlg.ASG_SlaveMaster;
         auto* m = v->model();
         EXPECT_EQ(m->rowCount(), 256);
         EXPECT_EQ(m->columnCount(), 9);
         EXPECT_EQ(m->headerData(7, Qt::Horizontal, Qt::ToolTipRole).toString().toStdString(),
                   "Select the Group of EtherCAT Slave Variable");
-        EtherCATFixture::edit(v, 1, 2, "Bool");
-        EtherCATFixture::edit(v, 2, 2, "String");
-        EtherCATFixture::edit(v, 3, 2, "Int8");
-        EXPECT_EQ(m->index(1, 2).data().toString().toStdString(), "10");  // Length of a String
+        choose(v, 1, 2, "Bool");
+        choose(v, 2, 2, "String");
+        choose(v, 3, 2, "Int8");
+        EXPECT_EQ(cell(v, 2, 3), "10");  // Length of a String
         EXPECT_TRUE(m->flags(m->index(1, 2)) & Qt::ItemIsEditable);
         EXPECT_FALSE(m->flags(m->index(0, 2)) & Qt::ItemIsEditable);
         EXPECT_FALSE(m->flags(m->index(0, 5)) & Qt::ItemIsEditable);  // Position is computed
-        EXPECT_EQ(m->index(2, 5).data().toString().toStdString(), "12");
-        EtherCATFixture::edit(v, 2, 3, "4");
-        EXPECT_EQ(m->index(2, 5).data().toString().toStdString(), "6");
-        EXPECT_EQ(m->index(0, 7).data().toString().toStdString(), "G");
-        EtherCATFixture::edit(v, 1, 1, Qt::Unchecked, Qt::CheckStateRole);
-        EXPECT_EQ(m->index(0, 7).data().toString().toStdString(), "");
-        EXPECT_EQ(m->index(1, 7).data().toString().toStdString(), "G");
-        EXPECT_EQ(m->index(2, 5).data().toString().toStdString(), "5");
+        EXPECT_EQ(cell(v, 3, 6), "12");
+        type_in(v, 2, 3, "4");
+        EXPECT_EQ(cell(v, 3, 6), "6");
+        EXPECT_EQ(cell(v, 1, 8), "G");
+        click_at(v, 1, 1);  // Enable off
+        EXPECT_EQ(cell(v, 1, 8), "");
+        EXPECT_EQ(cell(v, 2, 8), "G");
+        EXPECT_EQ(cell(v, 3, 6), "5");
 
-        v->setCurrentIndex(m->index(2, 3));
-        dlg.Btn_MoveUp->click();
-        EXPECT_EQ(m->index(1, 1).data().toString().toStdString(), "Int8");
-        EXPECT_EQ(v->currentIndex().row(), 1);
+        click_at(v, 3, 4);
+        zvtest::click(dlg.Btn_MoveUp);
+        EXPECT_EQ(cell(v, 2, 2), "Int8");
+        EXPECT_EQ(current(v).first, 2);
 
-        dlg.Btn_CopyRow->click();
-        dlg.PC_Slave->setCurrentIndex(1);
-        dlg.Btn_PasteRow->click();  // copied in the other table
+        zvtest::click(dlg.Btn_CopyRow);
+        zvtest::click_tab(dlg.PC_Slave, 1);
+        zvtest::click(dlg.Btn_PasteRow);  // copied in the other table
         EXPECT_EQ(f.prompter.last(), "Error!!! Copy a valid row before Paste it");
-        dlg.PC_Slave->setCurrentIndex(0);
-        dlg.Btn_OK->click();
+        zvtest::click_tab(dlg.PC_Slave, 0);
+        zvtest::click(dlg.Btn_OK);
     });
-    f.main().button(WizardButton::EtherCAT_Set_Access)->click();
+    zvtest::click(f.main().button(WizardButton::EtherCAT_Set_Access));
     const std::string saved = zvtest::slurp(f.project() / "EtherCAT_Slave.xml");
     EXPECT_NE(saved.find("<row Enable=\"N\" Type=\"Bool\" Length=\"1\" Name=\"\" InitValue=\"\" Position=\"0\""), std::string::npos);
     EXPECT_NE(saved.find("Type=\"String\" Length=\"4\" Name=\"\" InitValue=\"\" Position=\"1\" BitStart=\"0\" Group=\"\""),
@@ -156,7 +171,7 @@ TEST(EtherCATDialogs, AnIllFormedFileIsReportedAndNothingOpens) {
         opened = w != nullptr;
         if (w) static_cast<QDialog*>(w)->reject();
     });
-    f.main().button(WizardButton::EtherCAT_Set_Access)->click();
+    zvtest::click(f.main().button(WizardButton::EtherCAT_Set_Access));
     QApplication::processEvents();
     EXPECT_FALSE(opened);
     ASSERT_EQ(f.prompter.shown.size(), 1u);
@@ -173,7 +188,7 @@ TEST(EtherCATDialogs, EsiButtonSavesInTheProjectFolder) {
         EXPECT_EQ(filter, "EtherCAT ESI File (*.xml)");
         return answer;
     };
-    f.main().button(WizardButton::EtherCAT_ESI_File)->click();
+    zvtest::click(f.main().button(WizardButton::EtherCAT_ESI_File));
     EXPECT_EQ(asked_in, f.project());
     const std::string expected = zv::esi_text(zv::Read_ESI_Data(f.project() / "ParGen.xml", f.project() / "EtherCAT_Slave.xml"));
     EXPECT_EQ(zvtest::slurp(f.project() / "device.xml"), expected);
@@ -181,40 +196,21 @@ TEST(EtherCATDialogs, EsiButtonSavesInTheProjectFolder) {
 
     zvtest::spit(f.project() / "device.xml", "mine");
     f.prompter.answers = {false};
-    f.main().button(WizardButton::EtherCAT_ESI_File)->click();
+    zvtest::click(f.main().button(WizardButton::EtherCAT_ESI_File));
     EXPECT_EQ(f.prompter.last(), "File already exists. Do you want to overwrite?");
     EXPECT_EQ(zvtest::slurp(f.project() / "device.xml"), "mine");
 
     answer.clear();  // Cancel
     f.prompter.shown.clear();
-    f.main().button(WizardButton::EtherCAT_ESI_File)->click();
+    zvtest::click(f.main().button(WizardButton::EtherCAT_ESI_File));
     EXPECT_TRUE(f.prompter.shown.empty());
 
     zvtest::spit(f.project() / "ParGen.xml", "<Par_Gen>");
     answer = f.project() / "other.xml";
-    f.main().button(WizardButton::EtherCAT_ESI_File)->click();
+    zvtest::click(f.main().button(WizardButton::EtherCAT_ESI_File));
     EXPECT_EQ(f.prompter.shown.back().kind, "error");
     EXPECT_FALSE(fs::exists(f.project() / "other.xml"));
 }
-
-}  // namespace
-
-// ---- Through the user's input. Cells are given as the forms count them: row
-// 1 is the first data row, column 1 the first column after the row number.
-namespace {
-
-using zvtest::settle;
-using zv::ui::GridView;
-
-QWidget* type_in(GridView* v, int row, int col, const QString& text, Qt::Key end = Qt::Key_Return) {
-    return zvtest::type_in_cell(v, row - 1, col - 1, text, end);
-}
-void choose(GridView* v, int row, int col, const QString& text) { zvtest::choose_in_cell(v, row - 1, col - 1, text); }
-void click_at(GridView* v, int row, int col) { zvtest::click_cell(v, row - 1, col - 1); }
-std::string cell(GridView* v, int row, int col) {
-    return v->model()->index(row - 1, col - 1).data().toString().toStdString();
-}
-std::pair<int, int> current(GridView* v) { return {v->currentIndex().row() + 1, v->currentIndex().column() + 1}; }
 
 }  // namespace
 

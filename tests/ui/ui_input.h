@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QStyleOptionButton>
 #include <QLineEdit>
 #include <QTabBar>
@@ -117,6 +118,13 @@ inline void settle() {
     QApplication::processEvents();
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QApplication::processEvents();
+}
+
+// A double click in the middle of a header section.
+inline void double_click_header(QHeaderView* h, int section) {
+    const int along = h->sectionViewportPosition(section) + h->sectionSize(section) / 2;
+    const QPoint p = h->orientation() == Qt::Horizontal ? QPoint(along, h->height() / 2) : QPoint(h->width() / 2, along);
+    QTest::mouseDClick(h->viewport(), Qt::LeftButton, {}, p);
 }
 
 }  // namespace zvtest
