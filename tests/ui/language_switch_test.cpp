@@ -6,6 +6,7 @@
 #include "ui/ethercat/slave_dialog.h"
 #include "ui/shell/options_dialog.h"
 #include "ui_fixture.h"
+#include "ui_input.h"
 
 namespace fs = std::filesystem;
 using zv::WizardButton;
@@ -40,9 +41,9 @@ TEST(LanguageSwitch, EveryWindowFollowsDeutschAndBack) {
         zvtest::when_modal([&, slot](QWidget* modal) {
             ASSERT_EQ(modal, &dlg);
             zvtest::left_click(dlg.L_L[slot]);
-            dlg.Btn_OK->click();
+            zvtest::click(dlg.Btn_OK);
         });
-        w.button(WizardButton::Opz)->click();
+        zvtest::click(w.button(WizardButton::Opz));
     };
     f.prompter.answers = {true, true};
     choose(0);  // Deutsch, English, Italiano: sorted

@@ -5,6 +5,7 @@
 #include <QPushButton>
 
 #include "shell/workspace.h"
+#include "ui/shell/options_dialog.h"
 #include "ui/shell/project_dialogs.h"
 #include "ui_fixture.h"
 #include "ui_input.h"
@@ -28,7 +29,7 @@ TEST(MainWindow, RefusesStepsWithoutProjectAndShowsStatus) {
     for (WizardButton b : {WizardButton::Prm_Gen, WizardButton::PROFINET_Master_Access, WizardButton::EtherCAT_Set_Group,
                            WizardButton::EtherCAT_Set_Access, WizardButton::EtherCAT_ESI_File, WizardButton::CreateBin}) {
         f.prompter.shown.clear();
-        w.button(b)->click();
+        zvtest::click(w.button(b));
         ASSERT_EQ(f.prompter.shown.size(), 1u);
         EXPECT_EQ(f.prompter.shown[0], (zvtest::ScriptedPrompter::Shown{"error", t[18]}));
     }
@@ -44,7 +45,7 @@ TEST(MainWindow, CatalogIndicatorRefusesNetworkWith27) {
     w.set_catalog_loading(true);
     QCoreApplication::processEvents();
     EXPECT_TRUE(w.catalog_loading());
-    w.button(WizardButton::PROFINET_Master_Access)->click();
+    zvtest::click(w.button(WizardButton::PROFINET_Master_Access));
     EXPECT_EQ(f.prompter.shown.back(), (zvtest::ScriptedPrompter::Shown{"information", f.ctx.String_Table[27]}));
     w.set_catalog_loading(false);
     QCoreApplication::processEvents();
@@ -57,10 +58,16 @@ TEST(MainWindow, CloseBoxAndCloseButtonWriteTheSettings) {
         f.create();
         f.ctx.state.Device_IP = "10.1.2.3";
         fs::remove(f.dir / "Zevirovave.xml");
-        if (by_button)
-            f.main().button(WizardButton::Close)->click();
-        else
-            f.main().close();
+        if (by_button) {
+            zvtest::click(f.main().button(WizardButton::Close));
+        } else {
+            // The title bar's close box: the platform asks the window to close.
+            f.main().on_first_show = nullptr;  // no catalog loader in this test
+            f.main().show();
+            ASSERT_NE(f.main().windowHandle(), nullptr);
+            f.main().windowHandle()->close();
+        }
+        EXPECT_FALSE(f.main().isVisible());
         EXPECT_EQ(zvtest::slurp(f.dir / "Zevirovave.xml"), zv::settings_xml(f.ctx.state));
         EXPECT_NE(zvtest::slurp(f.dir / "Zevirovave.xml").find("10.1.2.3"), std::string::npos);
     }
@@ -73,12 +80,13 @@ TEST(MainWindow, NewProjectDialogRefusesThenCreates) {
     zvtest::when_modal([&](QWidget* w) {
         EXPECT_EQ(w, &dlg);
         EXPECT_TRUE(dlg.E_New_Proj->text().isEmpty());
-        dlg.Btn_OK->click();  // empty name
+        zvtest::click(dlg.Btn_OK);  // empty name
         EXPECT_TRUE(dlg.isVisible());
-        dlg.E_New_Proj->setText("Line 4");
-        emit dlg.E_New_Proj->returnPressed();  // Enter does what OK does
+        zvtest::retype(dlg.E_New_Proj, "Line 4");
+        zvtest::press(dlg.E_New_Proj, Qt::Key_Return);  // Enter does what OK does
+        EXPECT_FALSE(dlg.isVisible());
     });
-    f.main().button(WizardButton::New)->click();
+    zvtest::click(f.main().button(WizardButton::New));
     ASSERT_EQ(f.prompter.shown.size(), 1u);
     EXPECT_EQ(f.prompter.shown[0].text, f.ctx.String_Table[107]);
     EXPECT_TRUE(fs::is_directory(f.dir / "PROJECTS/Line 4/bin"));
@@ -94,18 +102,20 @@ TEST(MainWindow, OpenDialogPreselectsAndOpens) {
     zvtest::when_modal([&](QWidget*) {
         EXPECT_EQ(dlg.ListBox1->count(), 1);
         EXPECT_EQ(dlg.ListBox1->currentRow(), 0);
-        dlg.Btn_OK->click();
+        zvtest::click(dlg.Btn_OK);
     });
-    f.main().button(WizardButton::Open)->click();
+    zvtest::click(f.main().button(WizardButton::Open));
     EXPECT_EQ(f.ctx.state.Project_Path, f.dir / "PROJECTS/Only");
     EXPECT_EQ(f.main().L_Name_Conf_L2->text().toStdString(), "Only");
 
     fs::create_directories(f.dir / "PROJECTS/Second");
     zvtest::when_modal([&](QWidget*) {
-        dlg.ListBox1->setCurrentRow(dlg.form.Search_Open_Conf("Second"));
-        dlg.Btn_Cancel->click();
+        ASSERT_EQ(dlg.ListBox1->count(), 2);
+        zvtest::click_cell(dlg.ListBox1, dlg.form.Search_Open_Conf("Second"), 0);
+        EXPECT_EQ(dlg.ListBox1->currentItem()->text().toStdString(), "Second");
+        zvtest::click(dlg.Btn_Cancel);
     });
-    f.main().button(WizardButton::Open)->click();
+    zvtest::click(f.main().button(WizardButton::Open));
     EXPECT_EQ(f.ctx.state.Project_Name, "Only");
 }
 
@@ -113,9 +123,15 @@ TEST(MainWindow, ChangeLanguageReachesEveryWindow) {
     zvtest::GuiFixture f;
     zvtest::spit(f.dir / "LANGUAGE/Italiano.lng", "STR15 = Nuova Configurazione\nSTR100 = Crea\nSTR200 = Apri\nSTR9 = Nessuna\n");
     f.create();
-    f.ctx.state.Language_Name = "Italiano";
-    zv::Lng_Load(f.ctx.String_Table, f.ctx.state.Language_Path, f.ctx.state.Language_Name);
-    f.app.Change_Language();
+    auto& options = *f.app.soft_options;
+    f.prompter.answers = {true};
+    zvtest::when_modal([&](QWidget*) {
+        ASSERT_EQ(options.L_L[0]->text().toStdString(), "Italiano");
+        zvtest::left_click(options.L_L[0]);
+        zvtest::click(options.Btn_OK);
+    });
+    zvtest::click(f.main().button(WizardButton::Opz));
+    EXPECT_EQ(f.ctx.state.Language_Name, "Italiano");
     EXPECT_EQ(f.main().button(WizardButton::New)->text().toStdString(), "Nuova Configurazione");
     EXPECT_EQ(f.main().L_Name_Conf->text().toStdString(), "Nessuna");
     EXPECT_EQ(f.app.new_project->windowTitle().toStdString(), "Crea");

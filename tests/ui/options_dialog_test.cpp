@@ -8,6 +8,7 @@
 #include "ui/shell/about_dialog.h"
 #include "ui/shell/options_dialog.h"
 #include "ui_fixture.h"
+#include "ui_input.h"
 
 namespace fs = std::filesystem;
 using zv::WizardButton;
@@ -54,9 +55,9 @@ TEST(AboutBox, FixedTextsAndHomePageLinks) {
         EXPECT_EQ(w, &about);
         left_click(about.Image1);
         left_click(about.L_Web);
-        about.Btn_OK->click();
+        zvtest::click(about.Btn_OK);
     });
-    f.main().button(WizardButton::Info)->click();
+    zvtest::click(f.main().button(WizardButton::Info));
     EXPECT_EQ(f.opened, (std::vector<std::string>{zv::home_page_url(), zv::home_page_url()}));
     EXPECT_FALSE(about.isVisible());
 }
@@ -66,7 +67,12 @@ TEST(OptionsDialog, LanguageChosenThenCancelNeitherSavesNorArmsTimer) {
     auto& dlg = f.options();
     EXPECT_EQ(dlg.size(), QSize(509, 373));
     EXPECT_EQ(dlg.PC_Options->count(), 3);
-    dlg.PC_Options->setCurrentIndex(2);
+    zvtest::when_modal([&](QWidget*) {
+        zvtest::click_tab(dlg.PC_Options, 2);
+        zvtest::click(dlg.Btn_Cancel);
+    });
+    zvtest::click(f.main().button(WizardButton::Opz));
+    EXPECT_EQ(dlg.PC_Options->currentIndex(), 2);
     fs::remove(f.dir / "Zevirovave.xml");
 
     f.prompter.answers = {true};
@@ -84,11 +90,13 @@ TEST(OptionsDialog, LanguageChosenThenCancelNeitherSavesNorArmsTimer) {
         EXPECT_EQ(f.main().button(WizardButton::New)->text().toStdString(), "Nuova Configurazione");
         EXPECT_EQ(dlg.PC_Options->tabText(0).toStdString(), "Lingua");
         EXPECT_EQ(dlg.L_Sel_Lang->text().toStdString(), "Selected Language : Italiano");
-        dlg.CB_En_Con->setChecked(true);
-        dlg.CB_Update->setChecked(true);
-        dlg.Btn_Cancel->click();
+        zvtest::click_tab(dlg.PC_Options, 1);
+        zvtest::click_box(dlg.CB_En_Con);
+        zvtest::click_box(dlg.CB_Update);
+        EXPECT_TRUE(dlg.CB_En_Con->isChecked() && dlg.CB_Update->isChecked());
+        zvtest::click(dlg.Btn_Cancel);
     });
-    f.main().button(WizardButton::Opz)->click();
+    zvtest::click(f.main().button(WizardButton::Opz));
     ASSERT_EQ(f.prompter.shown.size(), 1u);
     EXPECT_EQ(f.prompter.shown[0].text, "Do you want to change the Language from English to Italiano?");
     EXPECT_FALSE(fs::exists(f.dir / "Zevirovave.xml"));
@@ -106,26 +114,31 @@ TEST(OptionsDialog, CheckBoxesManualCheckAndOk) {
         EXPECT_FALSE(dlg.CB_Update->isEnabled());
         EXPECT_FALSE(dlg.Btn_Check_Update->isEnabled());
         EXPECT_TRUE(dlg.LL_Check_Update->isHidden());
-        dlg.CB_Update->setChecked(true);
-        EXPECT_FALSE(dlg.Btn_Check_Update->isEnabled());  // still needs the internet option
-        dlg.CB_En_Con->setChecked(true);
+        zvtest::click_tab(dlg.PC_Options, 1);
+        zvtest::click_box(dlg.CB_Update);  // disabled: the click does nothing
+        EXPECT_FALSE(dlg.CB_Update->isChecked());
+        zvtest::click_box(dlg.CB_En_Con);
         EXPECT_TRUE(dlg.CB_Update->isEnabled());
+        EXPECT_FALSE(dlg.Btn_Check_Update->isEnabled());  // still needs the update option
+        zvtest::click_box(dlg.CB_Update);
         EXPECT_TRUE(dlg.Btn_Check_Update->isEnabled());
 
-        dlg.Btn_Check_Update->click();
+        zvtest::click(dlg.Btn_Check_Update);
         EXPECT_FALSE(dlg.LL_Check_Update->isHidden());
         EXPECT_EQ(dlg.LL_Check_Update->text(),
                   zv::ui::link_html(zv::download_page_url(), f.ctx.String_Table[314]));
-        emit dlg.LL_Check_Update->linkActivated(QString::fromStdString(zv::download_page_url()));
+        zvtest::click_link(dlg.LL_Check_Update);
         f.http->body.reset();  // the server is gone
-        dlg.Btn_Check_Update->click();
+        zvtest::click(dlg.Btn_Check_Update);
         EXPECT_EQ(dlg.LL_Check_Update->text().toStdString(), "No Update Available");
         EXPECT_EQ(dlg.LL_Check_Update->textFormat(), Qt::PlainText);
+        zvtest::click_link(dlg.LL_Check_Update);  // plain text now: nothing to follow
 
-        dlg.CB_DoubleClick_Auto_Size->setChecked(true);
-        dlg.Btn_OK->click();
+        zvtest::click_tab(dlg.PC_Options, 2);
+        zvtest::click_box(dlg.CB_DoubleClick_Auto_Size);
+        zvtest::click(dlg.Btn_OK);
     });
-    f.main().button(WizardButton::Opz)->click();
+    zvtest::click(f.main().button(WizardButton::Opz));
     EXPECT_EQ(f.http->calls, 2);
     EXPECT_EQ(f.opened, (std::vector<std::string>{zv::download_page_url()}));
     EXPECT_TRUE(f.ctx.state.Enable_Internet && f.ctx.state.Enable_Update && f.ctx.state.Double_Click_Auto_Size);
@@ -139,10 +152,12 @@ TEST(OptionsDialog, CheckBoxesManualCheckAndOk) {
         EXPECT_TRUE(dlg.LL_Check_Update->isHidden());
         EXPECT_TRUE(dlg.CB_En_Con->isChecked());
         EXPECT_TRUE(dlg.Btn_Check_Update->isEnabled());
-        dlg.CB_En_Con->setChecked(false);
-        dlg.Btn_OK->click();
+        zvtest::click_tab(dlg.PC_Options, 1);
+        zvtest::click_box(dlg.CB_En_Con);
+        EXPECT_FALSE(dlg.CB_Update->isEnabled());
+        zvtest::click(dlg.Btn_OK);
     });
-    f.main().button(WizardButton::Opz)->click();
+    zvtest::click(f.main().button(WizardButton::Opz));
     EXPECT_FALSE(f.main().Timer_Update.isActive());
 }
 
@@ -158,7 +173,7 @@ TEST(MainWindowUpdate, PeriodicCheckShowsOrHidesTheLink) {
     EXPECT_EQ(w.LL_Update->text(), zv::ui::link_html(zv::download_page_url(), f.ctx.String_Table[19]));
     EXPECT_TRUE(w.Timer_Update.isActive());
     EXPECT_EQ(w.Timer_Update.interval(), 7200000);
-    emit w.LL_Update->linkActivated(QString::fromStdString(zv::download_page_url()));
+    zvtest::click_link(w.LL_Update);
     EXPECT_EQ(f.opened, (std::vector<std::string>{zv::download_page_url()}));
 
     for (std::optional<std::string> body : {std::optional<std::string>("VER. 1.005"), std::optional<std::string>()}) {

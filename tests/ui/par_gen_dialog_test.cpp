@@ -27,13 +27,6 @@ struct ProjectGui : zvtest::GuiFixture {
     zv::ui::TFParGen& dlg() { return *app.par_gen; }
 };
 
-void type(QWidget* d, const QString& text) {
-    for (QChar c : text) {
-        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
-        QApplication::sendEvent(d->focusWidget(), &press);
-    }
-}
-
 }  // namespace
 
 TEST(ParGenDialog, OpensWithTheFileAndBindsTheControls) {
@@ -58,7 +51,8 @@ TEST(ParGenDialog, OpensWithTheFileAndBindsTheControls) {
         EXPECT_FALSE(d.form().Is_Change);
 
         // DHCP on the cable disables the thirteen PROFINET address controls only.
-        d.CB_EthConn_En_DHCP_Cable->click();
+        zvtest::scroll_to(d.CB_EthConn_En_DHCP_Cable);
+        zvtest::click_box(d.CB_EthConn_En_DHCP_Cable);
         for (int i = 0; i < 4; ++i) {
             EXPECT_FALSE(d.E_PROFINET_Master_IP[i]->isEnabled());
             EXPECT_FALSE(d.E_PROFINET_Master_SM[i]->isEnabled());
@@ -67,42 +61,42 @@ TEST(ParGenDialog, OpensWithTheFileAndBindsTheControls) {
         }
         EXPECT_FALSE(d.CB_PROFINET_Master_GAT->isEnabled());
         EXPECT_TRUE(d.E_PROFINET_Master_NameStation->isEnabled());
-        d.CB_EthConn_En_DHCP_Cable->click();
+        zvtest::scroll_to(d.CB_EthConn_En_DHCP_Cable);
+        zvtest::click_box(d.CB_EthConn_En_DHCP_Cable);
         EXPECT_TRUE(d.CB_PROFINET_Master_GAT->isEnabled());
 
         // "." walks the address chain; the last gateway byte keeps the focus.
         for (int i = 0; i < 4; ++i) {
-            d.E_PROFINET_Master_IP[i]->clear();
-            d.E_PROFINET_Master_SM[i]->clear();
+            zvtest::erase(d.E_PROFINET_Master_IP[i]);
+            zvtest::erase(d.E_PROFINET_Master_SM[i]);
         }
-        d.E_PROFINET_Master_IP[0]->setFocus();
-        type(&d, "192.168.1.20.255.255.255.0");
+        zvtest::scroll_to(d.E_PROFINET_Master_IP[0]);
+        zvtest::click(d.E_PROFINET_Master_IP[0]);
+        zvtest::type_into_focus(&d, "192.168.1.20.255.255.255.0");
         EXPECT_EQ(d.E_PROFINET_Master_IP[3]->text(), "20");
         EXPECT_EQ(d.focusWidget(), d.E_PROFINET_Master_SM[3]);
         EXPECT_EQ(d.E_PROFINET_Master_SM[0]->text(), "255");
         EXPECT_EQ(d.E_PROFINET_Master_SM[3]->text(), "0");
-        d.E_PROFINET_Master_GAT[3]->setFocus();
-        type(&d, ".");
+        zvtest::scroll_to(d.E_PROFINET_Master_GAT[3]);
+        zvtest::click(d.E_PROFINET_Master_GAT[3]);
+        zvtest::type_into_focus(&d, ".");
         EXPECT_EQ(d.focusWidget(), d.E_PROFINET_Master_GAT[3]);
 
-        d.E_PROFINET_Master_NameStation->clear();
-        d.E_PROFINET_Master_NameStation->setFocus();
-        type(&d, "PLC-1");
+        zvtest::erase(d.E_PROFINET_Master_NameStation);
+        zvtest::type_into_focus(&d, "PLC-1");
         EXPECT_EQ(d.E_PROFINET_Master_NameStation->text(), "plc-1");
-        d.E_EtherCAT_Slave_Node_Address->clear();
-        d.E_EtherCAT_Slave_Node_Address->setFocus();
-        type(&d, "1a-9");
+        zvtest::erase(d.E_EtherCAT_Slave_Node_Address);
+        zvtest::type_into_focus(&d, "1a-9");
         EXPECT_EQ(d.E_EtherCAT_Slave_Node_Address->text(), "19");
 
-        d.E_EtherCAT_Slave_Node_Address->setText("193");
-        d.Btn_OK->click();  // refused, the dialog stays
+        zvtest::retype(d.E_EtherCAT_Slave_Node_Address, "193");
+        zvtest::click(d.Btn_OK);  // refused, the dialog stays
         EXPECT_TRUE(d.isVisible());
         EXPECT_EQ(f.prompter.last(), f.ctx.String_Table[1878]);
-        d.E_EtherCAT_Slave_Node_Address->setText("192");
-        d.Btn_OK->click();
-        if (d.isVisible()) d.reject();  // never leave a failing test waiting
+        zvtest::retype(d.E_EtherCAT_Slave_Node_Address, "192");
+        zvtest::click(d.Btn_OK);
     });
-    f.main().button(WizardButton::Prm_Gen)->click();
+    zvtest::click(f.main().button(WizardButton::Prm_Gen));
     ASSERT_TRUE(shown);
     zv::ParGenValues saved = zv::read_par_gen_for_editor(f.project / "ParGen.xml");
     EXPECT_EQ(saved.ip, (std::array<std::string, 4>{"192", "168", "1", "20"}));
@@ -115,19 +109,20 @@ TEST(ParGenDialog, OpensWithTheFileAndBindsTheControls) {
 TEST(ParGenDialog, CancelAsksOnlyAfterAChangeAndWritesNothing) {
     ProjectGui f;
     auto& d = f.dlg();
-    zvtest::when_modal([&](QWidget*) { d.Btn_Cancel->click(); });
-    f.main().button(WizardButton::Prm_Gen)->click();
+    zvtest::when_modal([&](QWidget*) { zvtest::click(d.Btn_Cancel); });
+    zvtest::click(f.main().button(WizardButton::Prm_Gen));
     EXPECT_TRUE(f.prompter.shown.empty());
 
     f.prompter.answers = {false, true};
     zvtest::when_modal([&](QWidget*) {
-        d.CB_EtherCAT_Slave_Clear_Data->click();
-        d.Btn_Cancel->click();  // No: stays open with the edit
+        zvtest::scroll_to(d.CB_EtherCAT_Slave_Clear_Data);
+        zvtest::click_box(d.CB_EtherCAT_Slave_Clear_Data);
+        zvtest::click(d.Btn_Cancel);  // No: stays open with the edit
         EXPECT_TRUE(d.isVisible());
         EXPECT_TRUE(d.CB_EtherCAT_Slave_Clear_Data->isChecked());
-        d.Btn_Cancel->click();  // Yes
+        zvtest::click(d.Btn_Cancel);  // Yes
     });
-    f.main().button(WizardButton::Prm_Gen)->click();
+    zvtest::click(f.main().button(WizardButton::Prm_Gen));
     EXPECT_EQ(f.prompter.shown, (std::vector<Shown>{{"confirm", f.ctx.String_Table[469]},
                                                     {"confirm", f.ctx.String_Table[469]}}));
     EXPECT_FALSE(fs::exists(f.project / "ParGen.xml"));
@@ -135,15 +130,17 @@ TEST(ParGenDialog, CancelAsksOnlyAfterAChangeAndWritesNothing) {
     // The next showing reloads: Clear Data is unchecked again.
     zvtest::when_modal([&](QWidget*) {
         EXPECT_FALSE(d.CB_EtherCAT_Slave_Clear_Data->isChecked());
-        d.reject();
+        zvtest::click(d.Btn_Cancel);
     });
-    f.main().button(WizardButton::Prm_Gen)->click();
+    zvtest::click(f.main().button(WizardButton::Prm_Gen));
+    EXPECT_FALSE(d.isVisible());
+    EXPECT_EQ(f.prompter.shown.size(), 2u);  // nothing changed: no question
 }
 
 TEST(ParGenDialog, IllFormedFileIsReportedAndTheDialogNotShown) {
     ProjectGui f;
     zvtest::spit(f.project / "ParGen.xml", "<Par_Gen>");
-    f.main().button(WizardButton::Prm_Gen)->click();
+    zvtest::click(f.main().button(WizardButton::Prm_Gen));
     ASSERT_EQ(f.prompter.shown.size(), 1u);
     EXPECT_EQ(f.prompter.shown[0].kind, "error");
     EXPECT_FALSE(f.dlg().isVisible());
@@ -152,7 +149,7 @@ TEST(ParGenDialog, IllFormedFileIsReportedAndTheDialogNotShown) {
 TEST(UpdateDevice, CompilesThenOpensTheUpdateDialogOrReportsTheError) {
     ProjectGui f;
     zvtest::spit(f.project / "ParGen.xml", "<Par_Gen><PROFINET_Master_NAME_STA>a-name-that-is-too-long</PROFINET_Master_NAME_STA></Par_Gen>");
-    f.main().button(WizardButton::CreateBin)->click();
+    zvtest::click(f.main().button(WizardButton::CreateBin));
     ASSERT_EQ(f.prompter.shown.size(), 1u);
     EXPECT_EQ(f.prompter.shown[0].kind, "error");
     EXPECT_NE(f.prompter.shown[0].text.find("PROFINET_Master_NAME_STA"), std::string::npos);
@@ -164,9 +161,10 @@ TEST(UpdateDevice, CompilesThenOpensTheUpdateDialogOrReportsTheError) {
     zvtest::when_modal([&](QWidget* w) {
         opened = (w == f.app.boot);
         EXPECT_EQ(f.app.boot->form().Form_Type, 1);
-        w->close();
+        zvtest::click(f.app.boot->Btn_Cancel);
     });
-    f.main().button(WizardButton::CreateBin)->click();
+    zvtest::click(f.main().button(WizardButton::CreateBin));
+    EXPECT_FALSE(f.app.boot->isVisible());
     EXPECT_TRUE(opened);
     EXPECT_EQ(fs::file_size(f.project / "bin/bank1.bin"), 2048u);
     EXPECT_EQ(fs::file_size(f.project / "bin/bank2.bin"), 1176u);
@@ -191,7 +189,8 @@ TEST(ParGenInput, EscAsksAsCancelDoesWhenSomethingChanged) {
         bool still_open = false;
         zvtest::when_modal([&](QWidget*) {
             if (c.edit) zvtest::retype(d.E_EtherCAT_Slave_Name, "other");
-            d.E_EtherCAT_Slave_Name->setFocus();
+            zvtest::scroll_to(d.E_EtherCAT_Slave_Name);
+            zvtest::click(d.E_EtherCAT_Slave_Name);
             zvtest::press(d.E_EtherCAT_Slave_Name, Qt::Key_Escape);
             zvtest::settle();
             still_open = d.isVisible();

@@ -9,10 +9,13 @@
 #include <QComboBox>
 #include <QHeaderView>
 #include <QStyleOptionButton>
+#include <QLabel>
 #include <QLineEdit>
+#include <QScrollArea>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QTextDocument>
 
 namespace zvtest {
 
@@ -72,6 +75,12 @@ inline void choose_in_cell(QAbstractItemView* v, int row, int col, const QString
 inline void type(QWidget* w, const QString& text) { QTest::keyClicks(w, text); }
 inline void press(QWidget* w, Qt::Key key) { QTest::keyClick(w, key); }
 
+// Ctrl+A with the control character the platforms give with it (a field that
+// lets only digits through must still let the shortcut through).
+inline void select_all(QWidget* w) {
+    QTest::sendKeyEvent(QTest::Click, w, Qt::Key_A, QString(QChar(1)), Qt::ControlModifier);
+}
+
 // Double click on the cell, select what its editor holds, type, end with `end`
 // (Enter, Tab, or none: Qt::Key_unknown leaves the editor open).
 inline QWidget* type_in_cell(QAbstractItemView* v, int row, int col, const QString& text,
@@ -79,7 +88,7 @@ inline QWidget* type_in_cell(QAbstractItemView* v, int row, int col, const QStri
     QWidget* ed = open_editor(v, row, col);
     EXPECT_NE(ed, nullptr) << "no editor in cell " << row << "," << col;
     if (!ed) return nullptr;
-    QTest::keyClick(ed, Qt::Key_A, Qt::ControlModifier);
+    select_all(ed);
     QTest::keyClicks(ed, text);
     if (end != Qt::Key_unknown) QTest::keyClick(ed, end);
     return ed;
@@ -88,7 +97,7 @@ inline QWidget* type_in_cell(QAbstractItemView* v, int row, int col, const QStri
 // Replaces a line edit's text the way a user does: focus, select all, type.
 inline void retype(QLineEdit* e, const QString& text) {
     e->setFocus();
-    QTest::keyClick(e, Qt::Key_A, Qt::ControlModifier);
+    select_all(e);
     QTest::keyClicks(e, text);
 }
 
@@ -125,6 +134,49 @@ inline void double_click_header(QHeaderView* h, int section) {
     const int along = h->sectionViewportPosition(section) + h->sectionSize(section) / 2;
     const QPoint p = h->orientation() == Qt::Horizontal ? QPoint(along, h->height() / 2) : QPoint(h->width() / 2, along);
     QTest::mouseDClick(h->viewport(), Qt::LeftButton, {}, p);
+}
+
+// A click on the text of a label whose text is a single link (or plain text):
+// in the middle of the first line, where the label draws it.
+inline void click_link(QLabel* label) {
+    QTextDocument doc;
+    doc.setDefaultFont(label->font());
+    doc.setDocumentMargin(0);
+    if (label->textFormat() == Qt::PlainText)
+        doc.setPlainText(label->text());
+    else
+        doc.setHtml(label->text());
+    const QRect r = label->contentsRect();
+    if (label->wordWrap()) doc.setTextWidth(r.width());
+    const QSize size(static_cast<int>(doc.idealWidth()), static_cast<int>(doc.size().height()));
+    const QRect text = QStyle::alignedRect(label->layoutDirection(), label->alignment(), size, r);
+    const int line = QFontMetrics(label->font()).height();
+    const QPoint at(text.left() + std::min(text.width(), r.width()) / 2, text.top() + line / 2);
+    QTest::mouseMove(label, at);
+    QTest::mouseClick(label, Qt::LeftButton, {}, at);
+}
+
+// Scrolls every scroll area around w so that w shows, as the user scrolls to it.
+inline void scroll_to(QWidget* w) {
+    for (QWidget* p = w->parentWidget(); p; p = p->parentWidget())
+        if (auto* area = qobject_cast<QScrollArea*>(p)) area->ensureWidgetVisible(w);
+}
+
+// Clicks into a field (scrolled into view) and empties it: select all, Backspace.
+inline void erase(QLineEdit* e) {
+    scroll_to(e);
+    click(e);
+    select_all(e);
+    QTest::keyClick(e, Qt::Key_Backspace);
+}
+
+// Types key by key into whatever has the focus in the window at each key, as
+// the keyboard does when a key moves the focus on.
+inline void type_into_focus(QWidget* window, const QString& text) {
+    for (QChar c : text) {
+        QWidget* w = window->focusWidget();
+        QTest::keyClick(w ? w : window, c.toLatin1());
+    }
 }
 
 }  // namespace zvtest
