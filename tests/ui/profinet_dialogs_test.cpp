@@ -4,6 +4,7 @@
 #include <QFocusEvent>
 #include <QComboBox>
 #include <QTest>
+#include <QTimer>
 
 #include "profinet/network_file.h"
 #include "gsdml/catalog_loader.h"
@@ -425,4 +426,125 @@ TEST(NetworkDialogInput, ACorrectionAfterARefusedAddressIsCheckedAndTaken) {
         EXPECT_EQ(f.prompter.shown.size(), 2u);
         EXPECT_NE(network_file(f).find("IPAddress=\"10.0.0.7\""), std::string::npos);
     }
+}
+
+namespace {
+
+// The modal dialog that comes up within `act`, closed at once; null when none did.
+QWidget* modal_opened_by(const std::function<void()>& act) {
+    QWidget* seen = nullptr;
+    QWidget* const before = QApplication::activeModalWidget();
+    QTimer::singleShot(0, [&] {
+        QWidget* w = QApplication::activeModalWidget();
+        if (w == before) return;
+        seen = w;
+        if (auto* d = qobject_cast<QDialog*>(w)) d->reject();
+    });
+    act();
+    zvtest::settle();
+    return seen;
+}
+
+}  // namespace
+
+// Every way away from a typed name or address takes it for the device it was
+// typed for first; a refused address keeps the dialog where it is: same
+// device, the text as typed, nothing opened.
+TEST(NetworkDialogInput, WhatIsTypedIsTakenBeforeTheDialogMovesOn) {
+    using Net = zv::ui::TFPROFINET_Network_Access;
+    struct Way {
+        const char* name;
+        bool opens;  // a dialog, when the typed value is taken
+        std::function<void(Net&)> go;
+    };
+    const std::vector<Way> ways = {
+        {"Modules", true, [](Net& n) { zvtest::click(n.Btn_Modules); }},
+        {"Add From Catalog", true, [](Net& n) { zvtest::click(n.Btn_Add_Catalog); }},
+        {"Accessible Devices", true, [](Net& n) { zvtest::click(n.Btn_Accessible_Devices); }},
+        {"a click on the other device", false, [](Net& n) { zvtest::click_cell(n.ACG_ListDevice, 1, 1); }},
+        {"a double click on the other device", true,
+         [](Net& n) {
+             const QPoint p = zvtest::cell_point(n.ACG_ListDevice, 1, 1);
+             QTest::mouseClick(n.ACG_ListDevice->viewport(), Qt::LeftButton, {}, p);
+             QTest::mouseDClick(n.ACG_ListDevice->viewport(), Qt::LeftButton, {}, p);
+         }},
+        {"Shift+Tab into the list, Down", false,
+         [](Net& n) {
+             for (int i = 0; i < 5 && QApplication::focusWidget() != n.ACG_ListDevice; ++i) {
+                 ASSERT_NE(QApplication::focusWidget(), nullptr);
+                 zvtest::press_with(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+             }
+             ASSERT_EQ(QApplication::focusWidget(), n.ACG_ListDevice);
+             zvtest::press(n.ACG_ListDevice, Qt::Key_Down);
+         }},
+    };
+    for (const Way& way : ways) {
+        // Name and address are taken alike; only an address can be typed that is refused.
+        for (const char* field : {"name", "address", "refused address"}) {
+            const bool refused = field[0] == 'r';
+            if (refused && !way.opens && way.name[0] == 'S') continue;  // Shift+Tab leaves the address for the name
+            SCOPED_TRACE(std::string(way.name) + ", " + field);
+            zvtest::DemoFixture f;
+            auto& net = *f.app.profinet_network;
+            QLineEdit* edit = field[0] == 'n' ? net.E_Dev_DevProp_NameStation : net.E_Dev_DevProp_IPAddress;
+            const QString typed = field[0] == 'n' ? "line-1-head" : refused ? "1.2.3" : "10.0.0.77";
+            QWidget* opened = nullptr;
+            zvtest::when_modal([&](QWidget*) {
+                zvtest::activate(&net);
+                zvtest::click_cell(net.ACG_ListDevice, 0, 1);
+                zvtest::retype(edit, typed);
+                opened = modal_opened_by([&] { way.go(net); });
+                if (refused) {
+                    EXPECT_EQ(f.prompter.shown,
+                              (std::vector<Shown>{{"error", "IP Address must be Valid (Ex. 192.168.1.112)"}}));
+                    EXPECT_EQ(opened, nullptr);
+                    EXPECT_EQ(net.form().selected_row(), 1);
+                    EXPECT_EQ(net.ACG_ListDevice->currentRow(), 0);
+                    EXPECT_EQ(edit->text(), typed);
+                    EXPECT_EQ(QApplication::focusWidget(), edit);
+                    zvtest::retype(edit, "10.0.0.77");
+                } else {
+                    EXPECT_EQ(opened != nullptr, way.opens);
+                    EXPECT_TRUE(f.prompter.shown.empty());
+                }
+                zvtest::click(net.Btn_OK);
+            });
+            zvtest::click(f.main().button(zv::WizardButton::PROFINET_Master_Access));
+            EXPECT_FALSE(net.isVisible());
+            const std::string saved = network_file(f);
+            if (field[0] == 'n') {
+                EXPECT_NE(saved.find("NameOfStation=\"line-1-head\""), std::string::npos);
+            } else {
+                EXPECT_NE(saved.find("IPAddress=\"10.0.0.77\""), std::string::npos);
+                EXPECT_NE(saved.find("NameOfStation=\"nx200-line1\""), std::string::npos);
+            }
+            EXPECT_NE(saved.find("IPAddress=\"192.168.2.32\""), std::string::npos);
+            EXPECT_NE(saved.find("NameOfStation=\"kd4-axis1\""), std::string::npos);
+        }
+    }
+}
+// The keys move through the list as the mouse does: the panel shows, and
+// edits, the device of the row reached.
+TEST(NetworkDialogInput, TheKeysSelectADeviceInTheList) {
+    zvtest::DemoFixture f;
+    auto& net = *f.app.profinet_network;
+    zvtest::when_modal([&](QWidget*) {
+        zvtest::click_cell(net.ACG_ListDevice, 0, 1);
+        zvtest::press(net.ACG_ListDevice, Qt::Key_Down);
+        EXPECT_EQ(net.E_Dev_DevProp_NameStation->text().toStdString(), "kd4-axis1");
+        zvtest::retype(net.E_Dev_DevProp_NameStation, "axis-b");
+        zvtest::click_cell(net.ACG_ListDevice, 1, 1);
+        zvtest::press(net.ACG_ListDevice, Qt::Key_Up);
+        EXPECT_EQ(net.E_Dev_DevProp_NameStation->text().toStdString(), "nx200-line1");
+        // Delete removes the device shown, the one the keys reached.
+        zvtest::press(net.ACG_ListDevice, Qt::Key_Down);
+        zvtest::click(net.Btn_Delete_Device);
+        zvtest::click(net.Btn_OK);
+    });
+    zvtest::click(f.main().button(zv::WizardButton::PROFINET_Master_Access));
+    const std::string saved = network_file(f);
+    EXPECT_NE(saved.find("NameOfStation=\"nx200-line1\""), std::string::npos);
+    EXPECT_EQ(saved.find("NameOfStation=\"axis-b\""), std::string::npos);
+    EXPECT_EQ(saved.find("NameOfStation=\"kd4-axis1\""), std::string::npos);
+    EXPECT_TRUE(f.prompter.shown.empty());
 }

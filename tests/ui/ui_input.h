@@ -180,3 +180,10 @@ inline void type_into_focus(QWidget* window, const QString& text) {
 }
 
 }  // namespace zvtest
+
+namespace zvtest {
+
+// A key with modifiers, e.g. Shift+Tab (Qt::Key_Backtab, Qt::ShiftModifier).
+inline void press_with(QWidget* w, Qt::Key key, Qt::KeyboardModifiers mods) { QTest::keyClick(w, key, mods); }
+
+}  // namespace zvtest

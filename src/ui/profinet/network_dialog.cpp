@@ -73,6 +73,7 @@ TFPROFINET_Network_Access::TFPROFINET_Network_Access(GuiApp& app)
     ACG_ListDevice->verticalHeader()->hide();
     ACG_ListDevice->verticalHeader()->setDefaultSectionSize(24);
     ACG_ListDevice->setWordWrap(false);
+    ACG_ListDevice->installEventFilter(this);
     ACG_ListDevice->viewport()->installEventFilter(this);
 
     ScrollBox1 = new QScrollArea(Splitter);
@@ -129,7 +130,11 @@ TFPROFINET_Network_Access::TFPROFINET_Network_Access(GuiApp& app)
     connect(Btn_Accessible_Devices, &QPushButton::clicked, this, &TFPROFINET_Network_Access::Accessible_Devices);
     connect(Btn_OK, &QPushButton::clicked, this, &TFPROFINET_Network_Access::Btn_OKClick);
     connect(Btn_Cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(ACG_ListDevice, &QTableWidget::cellClicked, this, [this](int r, int) { select_row(r + 1); });
+    // A row reached by the mouse or by the keys shows its device (the typed
+    // values went to theirs first: see eventFilter).
+    connect(ACG_ListDevice, &QTableWidget::currentCellChanged, this, [this](int r, int, int, int) {
+        if (r >= 0 && r + 1 != form_->selected_row()) select_row(r + 1);
+    });
     connect(ACG_ListDevice, &QTableWidget::cellDoubleClicked, this, [this](int r, int) {
         select_row(r + 1);
         Modules_Definition();
@@ -216,6 +221,7 @@ void TFPROFINET_Network_Access::layout_panel() {
 
 void TFPROFINET_Network_Access::fill_grid() {
     const Grid& g = form_->ACG_ListDevice;
+    const QSignalBlocker quiet(ACG_ListDevice);  // the form says which row is selected
     ACG_ListDevice->clearContents();
     ACG_ListDevice->setColumnCount(g.col_count());
     ACG_ListDevice->setRowCount(g.RowCount() - 1);
@@ -266,7 +272,10 @@ void TFPROFINET_Network_Access::show_list_cell(int col) {
 
 void TFPROFINET_Network_Access::select_row(int grid_row) {
     form_->select_row(grid_row);
-    if (grid_row >= 1 && grid_row - 1 < ACG_ListDevice->rowCount()) ACG_ListDevice->selectRow(grid_row - 1);
+    if (grid_row >= 1 && grid_row - 1 < ACG_ListDevice->rowCount()) {
+        const QSignalBlocker quiet(ACG_ListDevice);
+        ACG_ListDevice->selectRow(grid_row - 1);
+    }
     show_panel();
 }
 
@@ -284,7 +293,7 @@ void TFPROFINET_Network_Access::apply_focus(Focus f) {
 }
 
 void TFPROFINET_Network_Access::Add_Device() {
-    if (!form_->can_add_device()) return;
+    if (!take_fields() || !form_->can_add_device()) return;
     if (!choose_from_catalog) return;
     std::optional<CatalogChoice> c = choose_from_catalog();
     if (!c || !c->gsdml) return;
@@ -305,6 +314,7 @@ void TFPROFINET_Network_Access::Delete_Device() {
 }
 
 void TFPROFINET_Network_Access::Modules_Definition() {
+    if (!take_fields()) return;  // the panel is shown again afterwards
     TPROFINET_Device* d = form_->modules_device();
     if (!d) return;
     TFPROFINET_Modules_Def& m = *app_.profinet_modules;
@@ -317,21 +327,35 @@ void TFPROFINET_Network_Access::Modules_Definition() {
     show_panel();
 }
 
+bool TFPROFINET_Network_Access::fields_taken() {
+    const TPROFINET_Device* d = form_->selected_device();
+    return !d || (ss(E_Dev_DevProp_NameStation->text()) == d->FNameOfStation &&
+                  ss(E_Dev_DevProp_IPAddress->text()) == d->FIPAddress);
+}
+
 bool TFPROFINET_Network_Access::take_fields() {
     // What the fields show is what is saved: an edit not yet taken is checked now.
     const TPROFINET_Device* d = form_->selected_device();
     if (!d) return true;
     const std::string name = ss(E_Dev_DevProp_NameStation->text());
     if (name != d->FNameOfStation && !form_->name_of_station_left(name)) {
+        show_list_cell(ProfinetNetworkForm::kColNameOfStation);
         apply_focus(Focus::NameOfStation);
         return false;
     }
     const std::string ip = ss(E_Dev_DevProp_IPAddress->text());
     if (ip != d->FIPAddress && !form_->ip_address_left(ip)) {
+        show_list_cell(ProfinetNetworkForm::kColIPAddress);
         apply_focus(Focus::IPAddress);
         return false;
     }
     return true;
+}
+
+bool TFPROFINET_Network_Access::takes_fields_itself(const QWidget* w) const {
+    // Delete removes the device the fields belong to: nothing there to take.
+    return w && (w == Btn_OK || w == Btn_Modules || w == Btn_Add_Catalog || w == Btn_Accessible_Devices ||
+                 w == Btn_Delete_Device || w == ACG_ListDevice);
 }
 
 void TFPROFINET_Network_Access::Btn_OKClick() {
@@ -352,9 +376,10 @@ bool TFPROFINET_Network_Access::eventFilter(QObject* watched, QEvent* e) {
     if (e->type() == QEvent::FocusOut) {
         const auto reason = static_cast<QFocusEvent*>(e)->reason();
         // A message box or a drop-down taking the focus is not leaving the field.
-        // OK checks the fields itself, once, before it saves.
+        // The list and the buttons check the fields themselves, once, before
+        // they act, and stay put when a value is refused.
         if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason &&
-            QApplication::focusWidget() != Btn_OK) {
+            !takes_fields_itself(QApplication::focusWidget())) {
             if (watched == E_Dev_DevProp_NameStation) {
                 if (!form_->name_of_station_left(ss(E_Dev_DevProp_NameStation->text())))
                     apply_focus(Focus::NameOfStation);
@@ -377,6 +402,16 @@ bool TFPROFINET_Network_Access::eventFilter(QObject* watched, QEvent* e) {
         return true;
     }
 
+    // Before the list moves to another row (or adds a device on a double
+    // click), what was typed goes to the device it was typed for; refused,
+    // the list does not move.
+    // The press before a double click has checked them already.
+    const bool list_input = (watched == ACG_ListDevice->viewport() && e->type() == QEvent::MouseButtonPress) ||
+                            (watched == ACG_ListDevice && e->type() == QEvent::KeyPress);
+    if (list_input && !take_fields()) return true;
+    if (watched == ACG_ListDevice->viewport() && e->type() == QEvent::MouseButtonDblClick && !fields_taken())
+        return true;
+
     if (watched == ACG_ListDevice->viewport() && e->type() == QEvent::MouseButtonDblClick) {
         auto* m = static_cast<QMouseEvent*>(e);
         if (!ACG_ListDevice->itemAt(m->position().toPoint())) {
@@ -395,6 +430,7 @@ TFAccessible_Devices* TFPROFINET_Network_Access::accessible_devices() {
 // The devices on the wire against the devices of this dialog as they stand,
 // saved or not.
 void TFPROFINET_Network_Access::Accessible_Devices() {
+    if (!take_fields()) return;
     TFAccessible_Devices* w = accessible_devices();
     w->prepare(dcp::project_devices(form_->List_PROFINET_Device));
     w->exec();

@@ -89,6 +89,9 @@ private:
     // The name and address fields into the selected device; false (after the
     // field's error) when one is refused.
     bool take_fields();
+    bool fields_taken();  // the fields show the selected device's own name and address
+    // Leaving a field for w checks nothing: w's action takes the fields first.
+    bool takes_fields_itself(const QWidget* w) const;
     void apply_focus(Focus f);
     void layout_panel();
 
