@@ -8,7 +8,9 @@ namespace zv {
 namespace {
 
 constexpr int kGridCols = 8;
-constexpr int kColWidths[kGridCols] = {65, 200, 200, 200, 200, 158, 160, 120};
+// All eight in sight at the dialog's first size, a vertical scroll bar included;
+// the file name is the longest text.
+constexpr int kColWidths[kGridCols] = {65, 170, 115, 130, 280, 85, 150, 110};
 
 size_t utf8_length(const std::string& s) {
     size_t n = 0;

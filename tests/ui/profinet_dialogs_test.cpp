@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QFocusEvent>
 #include <QComboBox>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 
@@ -547,4 +548,19 @@ TEST(NetworkDialogInput, TheKeysSelectADeviceInTheList) {
     EXPECT_EQ(saved.find("NameOfStation=\"axis-b\""), std::string::npos);
     EXPECT_EQ(saved.find("NameOfStation=\"kd4-axis1\""), std::string::npos);
     EXPECT_TRUE(f.prompter.shown.empty());
+}
+
+TEST(NetworkDialogInput, EveryColumnOfTheListIsInSightAtTheDialogsSize) {
+    zvtest::DemoFixture f;
+    auto& net = *f.app.profinet_network;
+    zvtest::when_modal([&](QWidget*) {
+        QTableWidget* list = net.ACG_ListDevice;
+        ASSERT_EQ(net.size(), QSize(1150, 583));
+        const int last = list->columnCount() - 1;
+        // Room kept for the scroll bar that ten devices bring.
+        const int room = list->viewport()->width() - list->verticalScrollBar()->sizeHint().width();
+        EXPECT_LE(list->columnViewportPosition(last) + list->columnWidth(last), room);
+        zvtest::click(net.Btn_Cancel);
+    });
+    zvtest::click(f.main().button(zv::WizardButton::PROFINET_Master_Access));
 }

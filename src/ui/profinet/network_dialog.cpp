@@ -405,10 +405,10 @@ bool TFPROFINET_Network_Access::eventFilter(QObject* watched, QEvent* e) {
     // Before the list moves to another row (or adds a device on a double
     // click), what was typed goes to the device it was typed for; refused,
     // the list does not move.
-    // The press before a double click has checked them already.
     const bool list_input = (watched == ACG_ListDevice->viewport() && e->type() == QEvent::MouseButtonPress) ||
                             (watched == ACG_ListDevice && e->type() == QEvent::KeyPress);
     if (list_input && !take_fields()) return true;
+    // The press before a double click has checked them already.
     if (watched == ACG_ListDevice->viewport() && e->type() == QEvent::MouseButtonDblClick && !fields_taken())
         return true;
 
