@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QKeyEvent>
+#include <functional>
 
 #include "ui/update/boot_dialog.h"
 #include "ui_fixture.h"
@@ -27,26 +27,37 @@ struct Device : zv::EchoClient, zv::Clock {
     void sleep_ms(int ms) override { t += ms; }
 };
 
-void type(zv::ui::TFBoot& d, const QString& text) {
-    for (QChar c : text) {
-        QWidget* w = d.focusWidget();
-        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
-        QApplication::sendEvent(w, &press);
-    }
-}
-
 std::string boxes(const zv::ui::TFBoot& d) {
     std::string s;
     for (auto* e : d.E_IP) s += e->text().toStdString() + "|";
     return s;
 }
 
+// A workspace whose restored project P compiles: Update Device opens the dialog.
+struct BootGui : zvtest::GuiFixture {
+    BootGui() {
+        fs::create_directories(dir / "PROJECTS/P");
+        zvtest::spit(dir / "Zevirovave.xml", "<Conf_Settings><lastproj><projectname>P</projectname></lastproj></Conf_Settings>");
+        create();
+    }
+    zv::ui::TFBoot& boot() { return *app.boot; }
+    // Update Device, `act` in the dialog; true when the dialog came up.
+    bool open(const std::function<void()>& act) {
+        bool opened = false;
+        zvtest::when_modal([&](QWidget* w) {
+            opened = w == app.boot;
+            if (opened) act();
+        });
+        zvtest::click(main().button(zv::WizardButton::CreateBin));
+        return opened;
+    }
+};
+
 }  // namespace
 
 TEST(BootDialog, ShowsTheRememberedValuesAndMovesOnAtEachDot) {
-    zvtest::GuiFixture f;
-    f.create();
-    zv::ui::TFBoot& d = *f.app.boot;
+    BootGui f;
+    zv::ui::TFBoot& d = f.boot();
     EXPECT_EQ(d.windowTitle().toStdString(), "Update Device by Ethernet (UDP)");
     EXPECT_EQ(d.width(), 449);
     EXPECT_EQ(d.CB_Update_Options->count(), 3);
@@ -54,43 +65,49 @@ TEST(BootDialog, ShowsTheRememberedValuesAndMovesOnAtEachDot) {
     EXPECT_TRUE(d.CB_Update_Option_Read_Back->isChecked());
 
     f.ctx.state.Device_IP = "not an address";
-    d.prepare();
-    EXPECT_EQ(boxes(d), "0|0|0|0|");
+    ASSERT_TRUE(f.open([&] {
+        EXPECT_EQ(boxes(d), "0|0|0|0|");
+        zvtest::click(d.Btn_Cancel);
+    }));
     f.ctx.state.Device_IP = "10.20.30.40";
     f.ctx.state.Update_Option = 1;
     f.ctx.state.Read_Back = false;
-    d.prepare();
-    EXPECT_EQ(boxes(d), "10|20|30|40|");
-    EXPECT_EQ(d.CB_Update_Options->currentIndex(), 1);
-    EXPECT_FALSE(d.CB_Update_Option_Read_Back->isChecked());
+    ASSERT_TRUE(f.open([&] {
+        EXPECT_EQ(boxes(d), "10|20|30|40|");
+        EXPECT_EQ(d.CB_Update_Options->currentIndex(), 1);
+        EXPECT_FALSE(d.CB_Update_Option_Read_Back->isChecked());
 
-    for (auto* e : d.E_IP) e->clear();
-    d.E_IP[0]->setFocus();
-    type(d, "127.0.0.7.");
-    EXPECT_EQ(boxes(d), "127|0|0|7|");
+        for (auto* e : d.E_IP) zvtest::erase(e);
+        zvtest::click(d.E_IP[0]);
+        zvtest::type_into_focus(&d, "127.0.0.7.");
+        EXPECT_EQ(boxes(d), "127|0|0|7|");
+        zvtest::click(d.Btn_Cancel);
+    }));
+    EXPECT_FALSE(d.isVisible());
 }
 
 TEST(BootDialog, UpdateButtonStartsTheUpdaterOnlyAfterAnAnswer) {
-    zvtest::GuiFixture f;
-    f.create();
-    zv::ui::TFBoot& d = *f.app.boot;
+    BootGui f;
+    zv::ui::TFBoot& d = f.boot();
     Device dev;
     d.set_echo_client(&dev);
     d.set_clock(&dev);
     std::vector<fs::path> started;
     d.start_program = [&](const fs::path& p, const std::string&, bool) { started.push_back(p); };
-    d.prepare();
 
-    dev.answers = false;
-    for (auto* e : d.E_IP) e->setText("127");
-    d.Btn_Update->click();
-    EXPECT_EQ(f.prompter.shown, (std::vector<Shown>{{"warning", "Device Not Found!"}}));
-    EXPECT_TRUE(started.empty());
-    EXPECT_EQ(f.ctx.state.Device_IP, "192.168.2.205");
+    ASSERT_TRUE(f.open([&] {
+        dev.answers = false;
+        for (auto* e : d.E_IP) zvtest::retype(e, "127");
+        zvtest::click(d.Btn_Update);
+        EXPECT_EQ(f.prompter.shown, (std::vector<Shown>{{"warning", "Device Not Found!"}}));
+        EXPECT_TRUE(started.empty());
+        EXPECT_EQ(f.ctx.state.Device_IP, "192.168.2.205");
 
-    dev.answers = true;
-    d.CB_Update_Options->setCurrentIndex(2);
-    d.Btn_Update->click();
+        dev.answers = true;
+        zvtest::choose_in_combo(d.CB_Update_Options, d.CB_Update_Options->itemText(2));
+        zvtest::click(d.Btn_Update);
+        zvtest::click(d.Btn_Cancel);
+    }));
     EXPECT_EQ(f.prompter.shown.size(), 1u);
     EXPECT_EQ(dev.host, "127.127.127.127");
     EXPECT_EQ(f.ctx.state.Device_IP, "127.127.127.127");
@@ -100,19 +117,16 @@ TEST(BootDialog, UpdateButtonStartsTheUpdaterOnlyAfterAnAnswer) {
 }
 
 TEST(BootDialog, UpdateDeviceCompilesBeforeTheDialogOpens) {
-    zvtest::GuiFixture f;
-    fs::create_directories(f.dir / "PROJECTS/P");
-    zvtest::spit(f.dir / "Zevirovave.xml", "<Conf_Settings><lastproj><projectname>P</projectname></lastproj></Conf_Settings>");
-    f.create();
+    BootGui f;
     const fs::path bank1 = f.dir / "PROJECTS/P/bin/bank1.bin";
     std::string shown;
     bool banks_there = false;
     zvtest::when_modal([&](QWidget* w) {
         shown = w ? w->objectName().toStdString() : "";
         banks_there = fs::exists(bank1) && fs::exists(f.dir / "PROJECTS/P/bin/bank3.bin");
-        if (auto* d = qobject_cast<QDialog*>(w)) d->reject();
+        if (w == f.app.boot) zvtest::click(f.app.boot->Btn_Cancel);
     });
-    f.main().button(zv::WizardButton::CreateBin)->click();
+    zvtest::click(f.main().button(zv::WizardButton::CreateBin));
     EXPECT_EQ(shown, "TFBoot");
     EXPECT_TRUE(banks_there);
     EXPECT_TRUE(f.prompter.shown.empty());
@@ -123,9 +137,8 @@ TEST(BootDialog, UpdateDeviceCompilesBeforeTheDialogOpens) {
     shown.clear();
     zvtest::when_modal([&](QWidget* w) {
         shown = w ? w->objectName().toStdString() : "";
-        if (auto* d = qobject_cast<QDialog*>(w)) d->reject();
     });
-    f.main().button(zv::WizardButton::CreateBin)->click();
+    zvtest::click(f.main().button(zv::WizardButton::CreateBin));
     QCoreApplication::processEvents();
     EXPECT_EQ(shown, "");
     ASSERT_EQ(f.prompter.shown.size(), 1u);
@@ -149,9 +162,8 @@ TEST(BootDialog, SaysHowTheUpdaterEndedAndWarnsOfAMissingFirmwareFile) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.result);
-        zvtest::GuiFixture f;
-        f.create();
-        zv::ui::TFBoot& d = *f.app.boot;
+        BootGui f;
+        zv::ui::TFBoot& d = f.boot();
         Device dev;
         d.set_echo_client(&dev);
         d.set_clock(&dev);
@@ -161,7 +173,8 @@ TEST(BootDialog, SaysHowTheUpdaterEndedAndWarnsOfAMissingFirmwareFile) {
             fs::permissions(updater, fs::perms::owner_all);
         }
         if (c.firmware) zvtest::spit(f.dir / "MASTER/Vir48I15.sim", "fw");
-        zvtest::when_modal([&](QWidget*) {
+        f.ctx.state.Device_IP = "0.0.0.0";
+        const bool opened = f.open([&] {
             for (auto* e : d.E_IP) zvtest::retype(e, "127");
             zvtest::retype(d.E_IP[3], "1");
             for (int i = d.CB_Update_Options->currentIndex(); i < c.option; ++i) zvtest::press(d.CB_Update_Options, Qt::Key_Down);
@@ -172,8 +185,7 @@ TEST(BootDialog, SaysHowTheUpdaterEndedAndWarnsOfAMissingFirmwareFile) {
             EXPECT_EQ(d.L_Update_Result->text().toStdString(), expected);
             zvtest::click(d.Btn_Cancel);
         });
-        f.ctx.state.Device_IP = "0.0.0.0";
-        d.exec();
+        ASSERT_TRUE(opened);
         const std::vector<Shown> warnings =
             c.warned ? std::vector<Shown>{{"warning", "The firmware file does not exist: " + (f.dir / "MASTER/Vir48I15.sim").string()}}
                      : std::vector<Shown>{};

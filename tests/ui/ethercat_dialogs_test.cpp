@@ -347,11 +347,11 @@ TEST(TableInput, TableDialogsOpenAtTheirSizeAndGrowWithTheWindow) {
         zvtest::when_modal([&](QWidget*) {
             EXPECT_EQ(c.dlg->size(), c.size);
             EXPECT_LT(c.dlg->minimumSize().width(), c.size.width());
-            c.dlg->resize(c.size + QSize(200, 300));
-            settle();
+            zvtest::resize_window(c.dlg, c.size + QSize(200, 300));
+            EXPECT_EQ(c.dlg->size(), c.size + QSize(200, 300));
             EXPECT_EQ(c.tabs->geometry(), QRect(10, 46, c.size.width() + 200 - 20, c.size.height() + 300 - 98));
             EXPECT_EQ(c.ok->geometry().bottomRight(), QPoint(c.size.width() + 200 - 11, c.size.height() + 300 - 11));
-            c.dlg->resize(c.size);
+            zvtest::resize_window(c.dlg, c.size);
             zvtest::click(c.ok);
         });
         zvtest::click(f.main().button(c.opens));

@@ -179,6 +179,14 @@ inline void type_into_focus(QWidget* window, const QString& text) {
     }
 }
 
+// Gives a shown window a new size the way a window manager does: through its
+// platform window, the widget learning of it from a resize event.
+inline void resize_window(QWidget* w, const QSize& size) {
+    ASSERT_NE(w->windowHandle(), nullptr) << "the window is not shown";
+    w->windowHandle()->resize(size);
+    settle();
+}
+
 }  // namespace zvtest
 
 namespace zvtest {
