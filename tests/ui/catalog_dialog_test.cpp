@@ -13,6 +13,7 @@
 #include "ui/gsdml/catalog_dialog.h"
 #include "ui/profinet/network_dialog.h"
 #include "ui_fixture.h"
+#include "ui_input.h"
 
 namespace fs = std::filesystem;
 using zv::WizardButton;
@@ -27,55 +28,123 @@ void copy_demo_catalog(const fs::path& workspace) {
 }
 }  // namespace
 
-TEST(CatalogDialog, TextsTreeAndSelectionByClick) {
+namespace {
+
+// The catalog dialog shown over the demo catalog, as the network dialog opens it.
+struct ShownCatalog {
     zvtest::GuiFixture f;
-    f.create();
-    copy_demo_catalog(f.dir.path);
-    zv::Load_Catalog(f.ctx.state.Catalog_Path, *f.ctx.Catalog, 1);
-    auto& d = *f.app.catalog;
-    d.prepare();
-    EXPECT_EQ(d.windowTitle().toStdString(), f.ctx.String_Table[1300]);
+    zv::ui::TFPROFINETCatalog* d = nullptr;
+    explicit ShownCatalog(bool with_demo_catalog = true) {
+        f.create();
+        if (with_demo_catalog) {
+            copy_demo_catalog(f.dir.path);
+            zv::Load_Catalog(f.ctx.state.Catalog_Path, *f.ctx.Catalog, 1);
+        }
+        d = f.app.catalog;
+        d->show();
+        zvtest::activate(d);
+    }
+    ~ShownCatalog() { d->hide(); }
+
+    void retype(const char* text) {
+        zvtest::click(d->E_Search);
+        zvtest::select_all(d->E_Search);
+        QTest::keyClick(d->E_Search, Qt::Key_Delete);
+        // Letters beyond ASCII come as a key that carries its text, as a keyboard layout sends them.
+        for (QChar ch : QString::fromUtf8(text)) {
+            if (ch.unicode() < 128)
+                QTest::keyClick(d->E_Search, ch.toLatin1());
+            else
+                QTest::sendKeyEvent(QTest::Click, d->E_Search, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+        }
+    }
+    // The device nodes the tree shows (every ancestor shown too), "*" after the highlighted ones.
+    std::string shown_devices() const {
+        std::string out;
+        const auto& nodes = d->form().tree.nodes;
+        for (int id : d->form().tree.display_order()) {
+            if (nodes[static_cast<size_t>(id)].picture != 1) continue;
+            bool visible = true;
+            for (QTreeWidgetItem* i = d->item_of(id); i; i = i->parent()) visible = visible && !i->isHidden();
+            if (!visible) continue;
+            out += nodes[static_cast<size_t>(id)].text.substr(0, 12);
+            out += d->item_of(id)->font(0).bold() ? "*|" : "|";
+        }
+        return out;
+    }
+    // Tab from the search field into the tree.
+    void into_tree() {
+        zvtest::press(d->E_Search, Qt::Key_Tab);
+        ASSERT_EQ(d->focusWidget(), d->TW_Catalog);
+    }
+    QTreeWidgetItem* item(const std::string& text) const {
+        const auto& nodes = d->form().tree.nodes;
+        for (size_t i = 0; i < nodes.size(); ++i)
+            if (nodes[i].text == text) return d->item_of(static_cast<int>(i));
+        ADD_FAILURE() << "no node " << text;
+        return nullptr;
+    }
+    std::string current() const {
+        QTreeWidgetItem* i = d->TW_Catalog->currentItem();
+        return i ? i->text(0).toStdString().substr(0, 12) : "";
+    }
+    // The details pane as "caption=value" lines.
+    std::string details() const {
+        std::string out;
+        QTextDocument* doc = d->TB_Details->document();
+        for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
+            QTextTable* table = QTextCursor(b).currentTable();
+            if (!table) continue;
+            for (int r = 0; r < table->rows(); ++r)
+                out += table->cellAt(r, 0).firstCursorPosition().block().text().toStdString() + "=" +
+                       table->cellAt(r, 1).firstCursorPosition().block().text().toStdString() + "\n";
+            break;
+        }
+        return out;
+    }
+};
+
+}  // namespace
+
+TEST(CatalogDialog, TextsTreeAndSelectionByClick) {
+    ShownCatalog c;
+    auto& d = *c.d;
+    EXPECT_EQ(d.windowTitle().toStdString(), c.f.ctx.String_Table[1300]);
     EXPECT_EQ(d.Btn_AddDevice->text().toStdString(), "Add Device");
-    EXPECT_EQ(d.Btn_OK->toolTip().toStdString(), f.ctx.String_Table[1303]);
+    EXPECT_EQ(d.Btn_OK->toolTip().toStdString(), c.f.ctx.String_Table[1303]);
     EXPECT_EQ(d.size(), QSize(800, 500));
     ASSERT_EQ(d.TW_Catalog->topLevelItemCount(), 2);
     EXPECT_EQ(d.TW_Catalog->topLevelItem(0)->text(0).toStdString(), "I/O");
     ASSERT_EQ(static_cast<size_t>(d.TW_Catalog->topLevelItem(0)->childCount()), 2u);
 
-    const auto& nodes = d.form().tree.nodes;
-    int device = -1, group = -1;
-    for (size_t i = 0; i < nodes.size(); ++i) {
-        if (nodes[i].text == "NX200 head, fiber optic (GSDML-V2.35-Norvale-NX200-20250301.xml)") device = static_cast<int>(i);
-        if (nodes[i].text == "Fiber optic") group = static_cast<int>(i);
-    }
-    ASSERT_GE(device, 0);
-    ASSERT_GE(group, 0);
-    emit d.TW_Catalog->itemClicked(d.item_of(device), 0);
+    zvtest::click_item(d.TW_Catalog, c.item("NX200 head, fiber optic (GSDML-V2.35-Norvale-NX200-20250301.xml)"));
     ASSERT_TRUE(d.form().Selected_GSDML);
     EXPECT_EQ(d.form().Selected_Device_ID, "T_DAP_FO");
     EXPECT_EQ(d.form().Selected_CategoryRef, "Head stations");
-    // Keyboard moves do not choose; a click on a group clears the choice.
-    d.TW_Catalog->setCurrentItem(d.item_of(group));
+    // Keyboard moves do not choose (Up goes to the device's group above it);
+    // a click on a group clears the choice.
+    zvtest::press(d.TW_Catalog, Qt::Key_Up);
+    EXPECT_EQ(c.current(), "Fiber optic");
     EXPECT_EQ(d.form().Selected_Device_ID, "T_DAP_FO");
-    emit d.TW_Catalog->itemClicked(d.item_of(group), 0);
+    zvtest::click_item(d.TW_Catalog, c.item("Fiber optic"));
     EXPECT_EQ(d.form().Selected_GSDML, nullptr);
 }
 
 TEST(CatalogDialog, AddDeviceReportsFilesThatAreNotWellFormed) {
-    zvtest::GuiFixture f;
-    f.create();
-    auto& d = *f.app.catalog;
-    d.prepare();
+    ShownCatalog c(false);
+    auto& f = c.f;
+    auto& d = *c.d;
+    // The file chooser of the platform is not driven: it answers with the file.
     zvtest::spit(f.dir / "GSDML-broken.xml", "<ISO15745Profile>");
     d.OD_GSDML = [&] { return QString::fromStdString((f.dir / "GSDML-broken.xml").string()); };
-    d.Btn_AddDeviceClick();
+    zvtest::click(d.Btn_AddDevice);
     ASSERT_EQ(f.prompter.shown.size(), 1u);
     EXPECT_EQ(f.prompter.shown[0].kind, "error");
     EXPECT_NE(f.prompter.shown[0].text.find("not well-formed"), std::string::npos);
     EXPECT_FALSE(fs::exists(f.ctx.state.Catalog_Path / "GSDML-broken.xml"));
 
     d.OD_GSDML = [&] { return QString::fromStdString((kDemo / "GSDML-V2.34-Kestrel-KD4-20240915.xml").string()); };
-    d.Btn_AddDeviceClick();
+    zvtest::click(d.Btn_AddDevice);
     EXPECT_EQ(f.prompter.shown.size(), 1u);
     EXPECT_TRUE(fs::exists(f.ctx.state.Catalog_Path / "GSDML-V2.34-Kestrel-KD4-20240915.xml"));
     EXPECT_EQ(d.TW_Catalog->topLevelItemCount(), 1);
@@ -101,74 +170,13 @@ TEST(CatalogDialog, LoaderDrivesTheIndicatorAndAccessOpensTheCatalog) {
     bool opened = false;
     zvtest::when_modal([&](QWidget* m) {
         opened = m == static_cast<QWidget*>(f.app.profinet_network);  // the catalog opens from there
-        if (m) static_cast<QDialog*>(m)->reject();
+        if (opened) zvtest::click(f.app.profinet_network->Btn_Cancel);
     });
-    w.button(WizardButton::PROFINET_Master_Access)->click();
+    zvtest::click(w.button(WizardButton::PROFINET_Master_Access));
     EXPECT_TRUE(opened);
     w.hide();
 }
 
-namespace {
-
-// The catalog dialog shown over the demo catalog, as the network dialog opens it.
-struct ShownCatalog {
-    zvtest::GuiFixture f;
-    zv::ui::TFPROFINETCatalog* d = nullptr;
-    ShownCatalog() {
-        f.create();
-        copy_demo_catalog(f.dir.path);
-        zv::Load_Catalog(f.ctx.state.Catalog_Path, *f.ctx.Catalog, 1);
-        d = f.app.catalog;
-        d->show();
-    }
-    ~ShownCatalog() { d->hide(); }
-
-    void retype(const char* text) {
-        QTest::keyClick(d->E_Search, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClick(d->E_Search, Qt::Key_Delete);
-        // Letters beyond ASCII come as a key that carries its text, as a keyboard layout sends them.
-        for (QChar ch : QString::fromUtf8(text)) {
-            if (ch.unicode() < 128)
-                QTest::keyClick(d->E_Search, ch.toLatin1());
-            else
-                QTest::sendKeyEvent(QTest::Click, d->E_Search, Qt::Key_unknown, QString(ch), Qt::NoModifier);
-        }
-    }
-    // The device nodes the tree shows (every ancestor shown too), "*" after the highlighted ones.
-    std::string shown_devices() const {
-        std::string out;
-        const auto& nodes = d->form().tree.nodes;
-        for (int id : d->form().tree.display_order()) {
-            if (nodes[static_cast<size_t>(id)].picture != 1) continue;
-            bool visible = true;
-            for (QTreeWidgetItem* i = d->item_of(id); i; i = i->parent()) visible = visible && !i->isHidden();
-            if (!visible) continue;
-            out += nodes[static_cast<size_t>(id)].text.substr(0, 12);
-            out += d->item_of(id)->font(0).bold() ? "*|" : "|";
-        }
-        return out;
-    }
-    std::string current() const {
-        QTreeWidgetItem* i = d->TW_Catalog->currentItem();
-        return i ? i->text(0).toStdString().substr(0, 12) : "";
-    }
-    // The details pane as "caption=value" lines.
-    std::string details() const {
-        std::string out;
-        QTextDocument* doc = d->TB_Details->document();
-        for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
-            QTextTable* table = QTextCursor(b).currentTable();
-            if (!table) continue;
-            for (int r = 0; r < table->rows(); ++r)
-                out += table->cellAt(r, 0).firstCursorPosition().block().text().toStdString() + "=" +
-                       table->cellAt(r, 1).firstCursorPosition().block().text().toStdString() + "\n";
-            break;
-        }
-        return out;
-    }
-};
-
-}  // namespace
 
 TEST(CatalogDialog, SearchFieldFiltersAsOneTypes) {
     ShownCatalog c;
@@ -247,7 +255,7 @@ TEST(CatalogDialog, DetailsOfTheNodeUnderTheCursorInThePrimaryLanguage) {
               "MinDeviceInterval=16 (0.5 ms)\n"
               "Update Times [ms]=0.25, 0.5, 1, 2, 4, 8, 16\n");
     // Up in the tree: the product family, all of one file, describes the file.
-    c.d->TW_Catalog->setFocus();
+    c.into_tree();
     QTest::keyClick(c.d->TW_Catalog, Qt::Key_Up);
     EXPECT_EQ(c.current(), "KD Servo");
     EXPECT_EQ(c.details(),
@@ -260,7 +268,7 @@ TEST(CatalogDialog, DetailsOfTheNodeUnderTheCursorInThePrimaryLanguage) {
               "Languages=primary, de, fr\n");
     // A group of devices of several files describes nothing.
     c.retype("");
-    c.d->TW_Catalog->setFocus();
+    c.into_tree();
     QTest::keyClick(c.d->TW_Catalog, Qt::Key_Home);
     EXPECT_EQ(c.current(), "I/O");
     EXPECT_EQ(c.details(), "");

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QFocusEvent>
 #include <QComboBox>
 #include <QScrollBar>
 #include <QTest>
@@ -36,14 +35,45 @@ struct NetworkGui : zvtest::GuiFixture {
         zv::DeviceList l;
         l.push_back(zv::new_network_device(std::move(g), "T_DAP_A", "Test Head A", "Head modules"));
         zv::Save_PROFINET_Netword_Project(l, ctx.state.File_PROFINET_Network);
+        main().set_catalog_loading(false);
     }
     zv::ui::TFPROFINET_Network_Access& net() { return *app.profinet_network; }
     zv::ui::TFPROFINET_Modules_Def& mods() { return *app.profinet_modules; }
+
+    // PROFINET Access in the main window; `act` runs while the network dialog
+    // is up and closes it.
+    void in_network(const std::function<void()>& act) {
+        bool ran = false;
+        zvtest::when_modal([&](QWidget* w) {
+            ran = true;
+            ASSERT_EQ(w, &net());
+            zvtest::activate(w);
+            act();
+        });
+        zvtest::click(main().button(zv::WizardButton::PROFINET_Master_Access));
+        EXPECT_TRUE(ran);
+    }
+    // Loads a catalog folder holding these files of the test fixtures.
+    void load_catalog(const std::vector<std::string>& files) {
+        fs::create_directories(ctx.state.Catalog_Path);
+        for (const std::string& name : files)
+            fs::copy_file(fs::path(ZV_FIXTURES) / "profinet" / name, ctx.state.Catalog_Path / name);
+        zv::Load_Catalog(ctx.state.Catalog_Path, *ctx.Catalog, 1);
+    }
+    zv::DeviceList saved() {
+        zv::DeviceList back;
+        zv::Load_PROFINET_Network_Project(ctx.state.File_PROFINET_Network, ctx.state.Project_Path, back);
+        return back;
+    }
 };
 
-void leave(QWidget* w) {
-    QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
-    QApplication::sendEvent(w, &out);
+// The catalog's tree item of the node with that text.
+QTreeWidgetItem* catalog_item(zv::ui::TFPROFINETCatalog& cat, const std::string& text) {
+    const auto& nodes = cat.form().tree.nodes;
+    for (size_t i = 0; i < nodes.size(); ++i)
+        if (nodes[i].text == text) return cat.item_of(static_cast<int>(i));
+    ADD_FAILURE() << "no node " << text;
+    return nullptr;
 }
 
 }  // namespace
@@ -52,32 +82,33 @@ TEST(ProfinetDialogs, NetworkDialogShowsTheFileAndChecksTheFields) {
     NetworkGui f;
     auto& d = f.net();
     EXPECT_EQ(d.windowTitle().toStdString(), "PROFINET Network Access");
-    d.prepare();
-    ASSERT_EQ(d.ACG_ListDevice->rowCount(), 1);
-    EXPECT_EQ(d.ACG_ListDevice->item(0, 4)->text().toStdString(), kGsdml);
-    EXPECT_EQ(d.ACG_ListDevice->horizontalHeaderItem(1)->text().toStdString(), "Vendor");
-    EXPECT_EQ(d.E_Dev_DevProp_NameStation->text().toStdString(), "HEAD-A");
-    EXPECT_EQ(d.CB_Dev_CycTime_Update->count(), 4);
-    EXPECT_EQ(d.CB_Dev_CycTime_Answer->count(), 253);
-    EXPECT_EQ(d.CB_Dev_CycTime_Update->currentIndex(), 1);  // 2 ms, the device's minimum
-    EXPECT_EQ(d.L_Dev_CycTime_Answer_Real->text().toStdString(), "6");
+    f.in_network([&] {
+        ASSERT_EQ(d.ACG_ListDevice->rowCount(), 1);
+        EXPECT_EQ(d.ACG_ListDevice->item(0, 4)->text().toStdString(), kGsdml);
+        EXPECT_EQ(d.ACG_ListDevice->horizontalHeaderItem(1)->text().toStdString(), "Vendor");
+        EXPECT_EQ(d.E_Dev_DevProp_NameStation->text().toStdString(), "HEAD-A");
+        EXPECT_EQ(d.CB_Dev_CycTime_Update->count(), 4);
+        EXPECT_EQ(d.CB_Dev_CycTime_Answer->count(), 253);
+        EXPECT_EQ(d.CB_Dev_CycTime_Update->currentIndex(), 1);  // 2 ms, the device's minimum
+        EXPECT_EQ(d.L_Dev_CycTime_Answer_Real->text().toStdString(), "6");
 
-    d.E_Dev_DevProp_IPAddress->setText("10.0.0");
-    leave(d.E_Dev_DevProp_IPAddress);
-    d.E_Dev_DevProp_IPAddress->setText("10.0.0.9");
-    leave(d.E_Dev_DevProp_IPAddress);
-    d.CB_Dev_CycTime_Update->setCurrentIndex(0);
-    emit d.CB_Dev_CycTime_Update->activated(0);
-    EXPECT_EQ(f.prompter.shown, (std::vector<Shown>{{"error", "IP Address must be Valid (Ex. 192.168.1.112)"},
-                                                    {"error", "Update Time must be major or equal to 2"}}));
-    d.CB_Dev_CycTime_Update->setCurrentIndex(3);
-    emit d.CB_Dev_CycTime_Update->activated(3);
-    EXPECT_EQ(d.L_Dev_CycTime_Answer_Real->text().toStdString(), "24");
-    d.CB_Dev_DevProp_Reset_Data->click();
-
-    d.Btn_OK->click();
-    zv::DeviceList back;
-    zv::Load_PROFINET_Network_Project(f.ctx.state.File_PROFINET_Network, f.ctx.state.Project_Path, back);
+        // Each value is checked as its field is left.
+        zvtest::retype(d.E_Dev_DevProp_IPAddress, "10.0.0");
+        zvtest::click(d.E_Dev_DevProp_NameStation);
+        zvtest::settle();
+        zvtest::retype(d.E_Dev_DevProp_IPAddress, "10.0.0.9");
+        zvtest::click(d.E_Dev_DevProp_NameStation);
+        zvtest::choose_in_combo(d.CB_Dev_CycTime_Update, d.CB_Dev_CycTime_Update->itemText(0));
+        zvtest::settle();
+        EXPECT_EQ(f.prompter.shown, (std::vector<Shown>{{"error", "IP Address must be Valid (Ex. 192.168.1.112)"},
+                                                        {"error", "Update Time must be major or equal to 2"}}));
+        zvtest::choose_in_combo(d.CB_Dev_CycTime_Update, d.CB_Dev_CycTime_Update->itemText(3));
+        EXPECT_EQ(d.L_Dev_CycTime_Answer_Real->text().toStdString(), "24");
+        zvtest::click_box(d.CB_Dev_DevProp_Reset_Data);
+        zvtest::click(d.Btn_OK);
+    });
+    EXPECT_FALSE(d.isVisible());
+    const zv::DeviceList back = f.saved();
     ASSERT_EQ(back.size(), 1u);
     EXPECT_EQ(back[0]->FIPAddress, "10.0.0.9");
     EXPECT_EQ(back[0]->FUpdateTime, 3);
@@ -91,15 +122,18 @@ TEST(ProfinetDialogs, ADeviceLeftOutIsNamedAndOkAsksBeforeSaving) {
     fs::remove(f.ctx.state.Project_Path / "GSDML" / kGsdml);
     const std::string before = zvtest::slurp(f.ctx.state.File_PROFINET_Network);
     auto& d = f.net();
-    d.prepare();
-    ASSERT_EQ(f.prompter.shown.size(), 1u);
-    EXPECT_EQ(f.prompter.shown[0].kind, "warning");
-    EXPECT_NE(f.prompter.shown[0].text.find("device 1 \"HEAD-A\" is left out"), std::string::npos)
-        << f.prompter.shown[0].text;
-    f.prompter.answers = {false};
-    d.Btn_OK->click();
-    ASSERT_EQ(f.prompter.shown.size(), 2u);
-    EXPECT_EQ(f.prompter.shown[1].kind, "confirm");
+    f.in_network([&] {
+        ASSERT_EQ(f.prompter.shown.size(), 1u);
+        EXPECT_EQ(f.prompter.shown[0].kind, "warning");
+        EXPECT_NE(f.prompter.shown[0].text.find("device 1 \"HEAD-A\" is left out"), std::string::npos)
+            << f.prompter.shown[0].text;
+        f.prompter.answers = {false};
+        zvtest::click(d.Btn_OK);
+        ASSERT_EQ(f.prompter.shown.size(), 2u);
+        EXPECT_EQ(f.prompter.shown[1].kind, "confirm");
+        EXPECT_TRUE(d.isVisible());
+        zvtest::click(d.Btn_Cancel);
+    });
     EXPECT_EQ(zvtest::slurp(f.ctx.state.File_PROFINET_Network), before);
 }
 
@@ -108,27 +142,19 @@ TEST(ProfinetDialogs, ADeviceLeftOutIsNamedAndOkAsksBeforeSaving) {
 TEST(ProfinetDialogs, AddFromCatalogTakesTheAccessPointClicked) {
     NetworkGui f;
     const std::string shared = "GSDML-V2.4-Zv-SharedName-20260101.xml";
-    fs::create_directories(f.ctx.state.Catalog_Path);
-    fs::copy_file(fs::path(ZV_FIXTURES) / "profinet" / shared, f.ctx.state.Catalog_Path / shared);
-    zv::Load_Catalog(f.ctx.state.Catalog_Path, *f.ctx.Catalog, 1);
+    f.load_catalog({shared});
     auto& d = f.net();
-    d.prepare();
-    zvtest::when_modal([&](QWidget* w) {
-        auto* cat = f.app.catalog;
-        ASSERT_EQ(w, cat);
-        const auto& nodes = cat->form().tree.nodes;
-        int v3 = -1;
-        for (size_t i = 0; i < nodes.size(); ++i)
-            if (nodes[i].text == "Motor head GP2 [DAP_GP2_V3] (" + shared + ")") v3 = static_cast<int>(i);
-        ASSERT_GE(v3, 0);
-        QTreeWidgetItem* item = cat->item_of(v3);
-        cat->TW_Catalog->scrollToItem(item);
-        const QRect r = cat->TW_Catalog->visualItemRect(item);
-        QTest::mouseClick(cat->TW_Catalog->viewport(), Qt::LeftButton, Qt::NoModifier, r.center());
-        cat->Btn_OK->click();
+    f.in_network([&] {
+        zvtest::when_modal([&](QWidget* w) {
+            auto* cat = f.app.catalog;
+            ASSERT_EQ(w, cat);
+            zvtest::click_item(cat->TW_Catalog, catalog_item(*cat, "Motor head GP2 [DAP_GP2_V3] (" + shared + ")"));
+            zvtest::click(cat->Btn_OK);
+        });
+        zvtest::click(d.Btn_Add_Catalog);
+        zvtest::click(d.Btn_OK);
     });
-    d.Btn_Add_Catalog->click();
-    const auto& devices = d.form().List_PROFINET_Device;
+    const zv::DeviceList devices = f.saved();
     ASSERT_EQ(devices.size(), 2u);
     EXPECT_EQ(devices[1]->SlotList.at(0).Selected_Module->FID, "DAP_GP2_V3");
     EXPECT_EQ(devices[1]->FNameOfStation, "GP2-V3");
@@ -137,148 +163,150 @@ TEST(ProfinetDialogs, AddFromCatalogTakesTheAccessPointClicked) {
 TEST(ProfinetDialogs, ListShowsNameOfStationAndAddressAsThePanelIsTypedInto) {
     NetworkGui f;
     auto& d = f.net();
-    d.prepare();
-    const int name = zv::ProfinetNetworkForm::kColNameOfStation, ip = zv::ProfinetNetworkForm::kColIPAddress;
-    ASSERT_EQ(d.ACG_ListDevice->columnCount(), 8);
-    EXPECT_EQ(d.ACG_ListDevice->horizontalHeaderItem(name)->text().toStdString(), "Name of Station");
-    EXPECT_EQ(d.ACG_ListDevice->horizontalHeaderItem(ip)->text().toStdString(), "IP Address");
-    auto cell = [&](int c) { return d.ACG_ListDevice->item(0, c)->text().toStdString(); };
-    EXPECT_EQ(cell(name), "HEAD-A");
+    f.in_network([&] {
+        const int name = zv::ProfinetNetworkForm::kColNameOfStation, ip = zv::ProfinetNetworkForm::kColIPAddress;
+        ASSERT_EQ(d.ACG_ListDevice->columnCount(), 8);
+        EXPECT_EQ(d.ACG_ListDevice->horizontalHeaderItem(name)->text().toStdString(), "Name of Station");
+        EXPECT_EQ(d.ACG_ListDevice->horizontalHeaderItem(ip)->text().toStdString(), "IP Address");
+        auto cell = [&](int c) { return d.ACG_ListDevice->item(0, c)->text().toStdString(); };
+        EXPECT_EQ(cell(name), "HEAD-A");
 
-    auto retype = [](QLineEdit* e, const char* text) {
-        QTest::keyClick(e, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClick(e, Qt::Key_Delete);
-        QTest::keyClicks(e, text);
-    };
-    retype(d.E_Dev_DevProp_NameStation, "line-3-drive");
-    EXPECT_EQ(cell(name), "line-3-drive") << "before the field is left";
-    leave(d.E_Dev_DevProp_NameStation);
-    EXPECT_EQ(cell(name), "line-3-drive");
+        zvtest::retype(d.E_Dev_DevProp_NameStation, "line-3-drive");
+        EXPECT_EQ(cell(name), "line-3-drive") << "before the field is left";
+        zvtest::click(d.E_Dev_DevProp_IPAddress);
+        EXPECT_EQ(cell(name), "line-3-drive");
 
-    retype(d.E_Dev_DevProp_IPAddress, "10.0.0.5");
-    EXPECT_EQ(cell(ip), "10.0.0.5");
-    leave(d.E_Dev_DevProp_IPAddress);
-    // A refused address shows while typed, then the device's own comes back.
-    retype(d.E_Dev_DevProp_IPAddress, "10.0");
-    EXPECT_EQ(cell(ip), "10.0");
-    leave(d.E_Dev_DevProp_IPAddress);
-    EXPECT_EQ(cell(ip), "10.0.0.5");
-    EXPECT_EQ(f.prompter.shown, (std::vector<Shown>{{"error", "IP Address must be Valid (Ex. 192.168.1.112)"}}));
-    EXPECT_EQ(cell(name), "line-3-drive");
+        zvtest::retype(d.E_Dev_DevProp_IPAddress, "10.0.0.5");
+        EXPECT_EQ(cell(ip), "10.0.0.5");
+        zvtest::click(d.E_Dev_DevProp_NameStation);
+        // A refused address shows while typed, then the device's own comes back.
+        zvtest::retype(d.E_Dev_DevProp_IPAddress, "10.0");
+        EXPECT_EQ(cell(ip), "10.0");
+        zvtest::click(d.E_Dev_DevProp_NameStation);
+        EXPECT_EQ(cell(ip), "10.0.0.5");
+        EXPECT_EQ(f.prompter.shown, (std::vector<Shown>{{"error", "IP Address must be Valid (Ex. 192.168.1.112)"}}));
+        EXPECT_EQ(cell(name), "line-3-drive");
+        zvtest::click(d.Btn_Cancel);
+    });
 }
 
 TEST(ProfinetDialogs, ModulesButtonTakesTheWorkingCopyBackOnOk) {
     NetworkGui f;
     auto& d = f.net();
-    d.prepare();
-    zvtest::when_modal([&](QWidget* w) {
-        ASSERT_EQ(w, &f.mods());
-        auto& m = f.mods();
-        auto* table = m.ASG_SlotModule;
-        EXPECT_EQ(table->rowCount(), 7);
-        EXPECT_TRUE(table->isColumnHidden(zv::kColAddrIn));
-        // Slot 1 (table row 3) gets the AO module.
-        zvtest::choose_in_cell(table, 3, zv::kColModule, "AO 2 (T-AO)");
-        zvtest::settle();
-        EXPECT_EQ(table->rowCount(), 10);
-        zvtest::type_in_cell(table, 3, zv::kColMnemonic, "ao-1");
-        zvtest::click_cell(table, 3, zv::kColStatus);
-        zvtest::press(table, Qt::Key_Space);
-        EXPECT_EQ(m.ASG_ModProp->rowCount(), 2);  // header row of one group, one parameter
-        EXPECT_EQ(m.ASG_ModProp->item(0, 0)->text().toStdString(), "Range");
-        zvtest::choose_in_cell(m.ASG_ModProp, 1, zv::kColParValue, "4..20 mA");
-        zvtest::click(m.Btn_OK);
-    });
-    zvtest::click(d.Btn_Modules);
-    const zv::TPROFINET_Subslot& s = d.form().List_PROFINET_Device[0]->SlotList[1].SubSlotList.at(0);
-    EXPECT_EQ(s.FMnemonic, "ao-1");
-    EXPECT_TRUE(s.FStatus);
-    EXPECT_EQ(s.ParametersList[0].Parameters_List[0].FValue, "3");
+    f.in_network([&] {
+        zvtest::when_modal([&](QWidget* w) {
+            ASSERT_EQ(w, &f.mods());
+            auto& m = f.mods();
+            auto* table = m.ASG_SlotModule;
+            EXPECT_EQ(table->rowCount(), 7);
+            EXPECT_TRUE(table->isColumnHidden(zv::kColAddrIn));
+            // Slot 1 (table row 3) gets the AO module.
+            zvtest::choose_in_cell(table, 3, zv::kColModule, "AO 2 (T-AO)");
+            zvtest::settle();
+            EXPECT_EQ(table->rowCount(), 10);
+            zvtest::type_in_cell(table, 3, zv::kColMnemonic, "ao-1");
+            zvtest::click_cell(table, 3, zv::kColStatus);
+            zvtest::press(table, Qt::Key_Space);
+            EXPECT_EQ(m.ASG_ModProp->rowCount(), 2);  // header row of one group, one parameter
+            EXPECT_EQ(m.ASG_ModProp->item(0, 0)->text().toStdString(), "Range");
+            zvtest::choose_in_cell(m.ASG_ModProp, 1, zv::kColParValue, "4..20 mA");
+            zvtest::click(m.Btn_OK);
+        });
+        zvtest::click(d.Btn_Modules);
+        const zv::TPROFINET_Subslot& s = d.form().List_PROFINET_Device[0]->SlotList[1].SubSlotList.at(0);
+        EXPECT_EQ(s.FMnemonic, "ao-1");
+        EXPECT_TRUE(s.FStatus);
+        EXPECT_EQ(s.ParametersList[0].Parameters_List[0].FValue, "3");
 
-    // Cancel leaves the device as it is.
-    zvtest::when_modal([&](QWidget*) {
-        zvtest::choose_in_cell(f.mods().ASG_SlotModule, 3, zv::kColModule, "");
-        zvtest::settle();
-        EXPECT_EQ(f.mods().ASG_SlotModule->rowCount(), 7);
-        zvtest::click(f.mods().Btn_Cancel);
+        // Cancel leaves the device as it is.
+        zvtest::when_modal([&](QWidget*) {
+            zvtest::choose_in_cell(f.mods().ASG_SlotModule, 3, zv::kColModule, "");
+            zvtest::settle();
+            EXPECT_EQ(f.mods().ASG_SlotModule->rowCount(), 7);
+            zvtest::click(f.mods().Btn_Cancel);
+        });
+        zvtest::click(d.Btn_Modules);
+        EXPECT_EQ(d.form().List_PROFINET_Device[0]->SlotList[1].Selected_Module->FID, "MOD_AO");
+        zvtest::click(d.Btn_Cancel);
     });
-    zvtest::click(d.Btn_Modules);
-    EXPECT_EQ(d.form().List_PROFINET_Device[0]->SlotList[1].Selected_Module->FID, "MOD_AO");
     EXPECT_TRUE(f.prompter.shown.empty());
 }
 
 TEST(ProfinetDialogs, ProfinetAccessOpensTheNetworkDialog) {
     NetworkGui f;
-    f.main().set_catalog_loading(false);
-    bool opened = false;
-    zvtest::when_modal([&](QWidget* w) {
-        opened = w == &f.net();
+    f.in_network([&] {
         EXPECT_EQ(f.net().ACG_ListDevice->rowCount(), 1);
-        f.net().Btn_Cancel->click();
+        zvtest::click(f.net().Btn_Cancel);
     });
-    f.main().button(zv::WizardButton::PROFINET_Master_Access)->click();
-    EXPECT_TRUE(opened);
+    EXPECT_FALSE(f.net().isVisible());
 }
 
 TEST(ProfinetDialogs, AddFromCatalogCopiesTheChosenDevice) {
     NetworkGui f;
-    fs::create_directories(f.ctx.state.Catalog_Path);
-    fs::copy_file(fs::path(ZV_FIXTURES) / "profinet" / kGsdml, f.ctx.state.Catalog_Path / kGsdml);
-    zv::Load_Catalog(f.ctx.state.Catalog_Path, *f.ctx.Catalog, 1);
+    f.load_catalog({kGsdml});
     auto& d = f.net();
-    d.prepare();
-    zvtest::when_modal([&](QWidget* w) {
-        auto& cat = *f.app.catalog;
-        ASSERT_EQ(w, &cat);
-        // The first device node of the tree: "Test Head A (...)".
-        int device = -1;
-        for (size_t n = 0; n < cat.form().tree.nodes.size() && device < 0; ++n)
-            if (cat.form().tree.nodes[n].picture == 1) device = static_cast<int>(n);
-        ASSERT_GE(device, 0);
-        emit cat.TW_Catalog->itemClicked(cat.item_of(device), 0);
-        cat.Btn_OK->click();
-    });
-    d.Btn_Add_Catalog->click();
-    ASSERT_EQ(d.form().List_PROFINET_Device.size(), 2u);
-    EXPECT_EQ(d.ACG_ListDevice->rowCount(), 2);
-    EXPECT_EQ(d.form().selected_row(), 2);
-    EXPECT_EQ(d.form().List_PROFINET_Device[1]->FDeviceNameID, "T_DAP_A");
-    EXPECT_EQ(d.form().List_PROFINET_Device[1]->FDeviceCategoryRef, "Head modules");
-    EXPECT_EQ(d.E_Dev_DevProp_NameStation->text().toStdString(), "HEAD-A");
+    f.in_network([&] {
+        zvtest::when_modal([&](QWidget* w) {
+            auto& cat = *f.app.catalog;
+            ASSERT_EQ(w, &cat);
+            // The first device node of the tree: "Test Head A (...)".
+            int device = -1;
+            for (size_t n = 0; n < cat.form().tree.nodes.size() && device < 0; ++n)
+                if (cat.form().tree.nodes[n].picture == 1) device = static_cast<int>(n);
+            ASSERT_GE(device, 0);
+            zvtest::click_item(cat.TW_Catalog, cat.item_of(device));
+            zvtest::click(cat.Btn_OK);
+        });
+        zvtest::click(d.Btn_Add_Catalog);
+        ASSERT_EQ(d.form().List_PROFINET_Device.size(), 2u);
+        EXPECT_EQ(d.ACG_ListDevice->rowCount(), 2);
+        EXPECT_EQ(d.form().selected_row(), 2);
+        EXPECT_EQ(d.form().List_PROFINET_Device[1]->FDeviceNameID, "T_DAP_A");
+        EXPECT_EQ(d.form().List_PROFINET_Device[1]->FDeviceCategoryRef, "Head modules");
+        EXPECT_EQ(d.E_Dev_DevProp_NameStation->text().toStdString(), "HEAD-A");
 
-    // Cancel in the catalog adds nothing.
-    zvtest::when_modal([&](QWidget*) { f.app.catalog->Btn_Cancel->click(); });
-    d.Btn_Add_Catalog->click();
-    EXPECT_EQ(d.form().List_PROFINET_Device.size(), 2u);
+        // Cancel in the catalog adds nothing.
+        zvtest::when_modal([&](QWidget*) { zvtest::click(f.app.catalog->Btn_Cancel); });
+        zvtest::click(d.Btn_Add_Catalog);
+        EXPECT_EQ(d.form().List_PROFINET_Device.size(), 2u);
+        zvtest::click(d.Btn_Cancel);
+    });
     EXPECT_TRUE(f.prompter.shown.empty());
 }
 
 TEST(ProfinetDialogs, ModulesDialogMarksTypedValuesThatDoNotFit) {
     NetworkGui f;
-    f.net().prepare();
-    auto& m = f.mods();
-    m.form().Device = f.net().form().List_PROFINET_Device[0].get();
-    m.form().Prepare_Temp_Data();
-    m.prepare();
-    m.slot_cell_clicked(m.form().slot_row(2, 1));
-    // Table row 6 is "Filter time" (0..1000), row 8 "Bits" (3 bits).
-    QTableWidgetItem* filter = m.ASG_ModProp->item(5, zv::kColParValue);
-    ASSERT_EQ(m.ASG_ModProp->item(5, zv::kColParName)->text().toStdString(), "Filter time");
-    EXPECT_EQ(filter->background().color(), QColor(Qt::white));
-    EXPECT_TRUE(filter->toolTip().isEmpty());
+    f.in_network([&] {
+        zvtest::when_modal([&](QWidget*) {
+            auto& m = f.mods();
+            auto show_subslot = [&] { zvtest::click_cell(m.ASG_SlotModule, m.form().slot_row(2, 1) - 1, zv::kColSlot); };
+            show_subslot();
+            // Table row 5 is "Filter time" (0..1000).
+            const int row = 5;
+            auto filter = [&] { return m.ASG_ModProp->item(row, zv::kColParValue); };
+            ASSERT_EQ(m.ASG_ModProp->item(row, zv::kColParName)->text().toStdString(), "Filter time");
+            EXPECT_EQ(filter()->background().color(), QColor(Qt::white));
+            EXPECT_TRUE(filter()->toolTip().isEmpty());
 
-    m.param_cell_edited(6, zv::kColParValue, "1001");
-    filter = m.ASG_ModProp->item(5, zv::kColParValue);
-    EXPECT_EQ(filter->background().color(), QColor(0xFF, 0xC8, 0xC8));
-    EXPECT_EQ(filter->toolTip().toStdString(), "\"1001\" is not among the allowed values 0..1000");
-    EXPECT_EQ(m.form().ASG_ModProp.text(6, zv::kColParValue), "1001");  // kept as typed
+            zvtest::type_in_cell(m.ASG_ModProp, row, zv::kColParValue, "1001");
+            zvtest::settle();
+            EXPECT_EQ(filter()->background().color(), QColor(0xFF, 0xC8, 0xC8));
+            EXPECT_EQ(filter()->toolTip().toStdString(), "\"1001\" is not among the allowed values 0..1000");
+            EXPECT_EQ(m.form().ASG_ModProp.text(row + 1, zv::kColParValue), "1001");  // kept as typed
 
-    // Shown again, the stored value is still marked; a value that fits is not.
-    m.slot_cell_clicked(m.form().slot_row(2, 1));
-    EXPECT_EQ(m.ASG_ModProp->item(5, zv::kColParValue)->background().color(), QColor(0xFF, 0xC8, 0xC8));
-    m.param_cell_edited(6, zv::kColParValue, "1000");
-    EXPECT_EQ(m.ASG_ModProp->item(5, zv::kColParValue)->background().color(), QColor(Qt::white));
-    EXPECT_TRUE(m.ASG_ModProp->item(5, zv::kColParValue)->toolTip().isEmpty());
+            // Shown again, the stored value is still marked; a value that fits is not.
+            zvtest::click_cell(m.ASG_SlotModule, 0, zv::kColSlot);
+            show_subslot();
+            EXPECT_EQ(filter()->background().color(), QColor(0xFF, 0xC8, 0xC8));
+            zvtest::type_in_cell(m.ASG_ModProp, row, zv::kColParValue, "1000");
+            zvtest::settle();
+            EXPECT_EQ(filter()->background().color(), QColor(Qt::white));
+            EXPECT_TRUE(filter()->toolTip().isEmpty());
+            zvtest::click(m.Btn_Cancel);
+        });
+        zvtest::click(f.net().Btn_Modules);
+        zvtest::click(f.net().Btn_Cancel);
+    });
     EXPECT_TRUE(f.prompter.shown.empty());
 }
 

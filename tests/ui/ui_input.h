@@ -16,6 +16,7 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTextDocument>
+#include <QTreeWidget>
 
 namespace zvtest {
 
@@ -193,5 +194,18 @@ namespace zvtest {
 
 // A key with modifiers, e.g. Shift+Tab (Qt::Key_Backtab, Qt::ShiftModifier).
 inline void press_with(QWidget* w, Qt::Key key, Qt::KeyboardModifiers mods) { QTest::keyClick(w, key, mods); }
+
+// A click on a tree item's text (scrolled into view).
+inline void click_item(QTreeWidget* tree, QTreeWidgetItem* item) {
+    ASSERT_NE(item, nullptr);
+    tree->scrollToItem(item);
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(item).center());
+}
+
+// Esc to the widget with the focus in the window (a dialog closes, as with Cancel).
+inline void escape(QWidget* window) {
+    QWidget* w = window->focusWidget();
+    QTest::keyClick(w ? w : window, Qt::Key_Escape);
+}
 
 }  // namespace zvtest
