@@ -2,8 +2,6 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QKeyEvent>
-#include <QMouseEvent>
 
 #include "common/dcp_sim.h"
 #include "dcp/sim_devices.h"
@@ -14,6 +12,7 @@
 #include "ui/profinet/network_dialog.h"
 #include "ui/shell/busy_indicator.h"
 #include "ui_fixture.h"
+#include "ui_input.h"
 
 namespace fs = std::filesystem;
 using zv::ui::TFAccessible_Devices;
@@ -21,32 +20,6 @@ using zv::ui::TFAccessible_Devices;
 namespace {
 
 const std::string kGsdml = "GSDML-V2.4-Zv-Test-20260101.xml";
-
-void click(QWidget* w, QPoint at) {
-    QMouseEvent press(QEvent::MouseButtonPress, at, w->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
-                      Qt::NoModifier);
-    QMouseEvent release(QEvent::MouseButtonRelease, at, w->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
-                        Qt::NoModifier);
-    QApplication::sendEvent(w, &press);
-    QApplication::sendEvent(w, &release);
-}
-void click(QWidget* w) { click(w, w->rect().center()); }
-
-void click_row(QTableWidget* t, int row) { click(t->viewport(), t->visualItemRect(t->item(row, 1)).center()); }
-
-void key(QWidget* w, int k, Qt::KeyboardModifiers m = Qt::NoModifier, const QString& text = {}) {
-    QKeyEvent press(QEvent::KeyPress, k, m, text);
-    QKeyEvent release(QEvent::KeyRelease, k, m, text);
-    QApplication::sendEvent(w, &press);
-    QApplication::sendEvent(w, &release);
-}
-
-// Replaces an edit's text by typing, as a user does.
-void type_over(QLineEdit* e, const std::string& text) {
-    key(e, Qt::Key_A, Qt::ControlModifier);
-    key(e, Qt::Key_Delete);
-    for (char c : text) key(e, 0, Qt::NoModifier, QString(QChar(c)));
-}
 
 bool wait_idle(TFAccessible_Devices* w) {
     QElapsedTimer t;
@@ -88,6 +61,28 @@ struct DcpGui : zvtest::GuiFixture {
             return std::make_unique<zvtest::FakeWire>(sim);
         };
         w->scan_ms = 600;
+        main().set_catalog_loading(false);
+    }
+
+    // PROFINET Access, then Accessible Devices in the network dialog; `act`
+    // runs while that window is up and closes it.
+    void in_accessible(const std::function<void(TFAccessible_Devices*)>& act) {
+        auto& net = *app.profinet_network;
+        bool ran = false;
+        zvtest::when_modal([&](QWidget* n) {
+            ASSERT_EQ(n, &net);
+            zvtest::activate(n);
+            zvtest::when_modal([&](QWidget* m) {
+                ran = true;
+                ASSERT_EQ(m, net.accessible_devices());
+                zvtest::activate(m);
+                act(net.accessible_devices());
+            });
+            zvtest::click(net.Btn_Accessible_Devices);
+            zvtest::click(net.Btn_Cancel);
+        });
+        zvtest::click(main().button(zv::WizardButton::PROFINET_Master_Access));
+        EXPECT_TRUE(ran);
     }
 };
 
@@ -95,23 +90,16 @@ struct DcpGui : zvtest::GuiFixture {
 
 TEST(AccessibleDevices, ScanAssignFlashAndAddressThroughTheWindow) {
     DcpGui f;
-    auto& net = *f.app.profinet_network;
-    net.prepare();
-    net.show();
-    TFAccessible_Devices* w = net.accessible_devices();
-    bool ran = false;
-    zvtest::when_modal([&](QWidget* modal) {
-        ran = true;
-        ASSERT_EQ(modal, w);
+    f.in_accessible([&](TFAccessible_Devices* w) {
         EXPECT_EQ(w->windowTitle().toStdString(), "Accessible Devices");
         // Nothing is sent until the user asks; the remembered interface is preselected.
         EXPECT_TRUE(f.opened.empty());
         ASSERT_EQ(w->CB_Interface->count(), 2);
         EXPECT_EQ(w->CB_Interface->currentData().toString().toStdString(), "sim1");
-        key(w->CB_Interface, Qt::Key_Up);
+        zvtest::press(w->CB_Interface, Qt::Key_Up);
         EXPECT_EQ(f.ctx.state.DCP_Interface, "sim0");
 
-        click(w->Btn_Scan);
+        zvtest::click(w->Btn_Scan);
         EXPECT_TRUE(w->busy());
         EXPECT_TRUE(w->Busy->isVisibleTo(w));
         EXPECT_FALSE(w->Btn_Flash->isEnabled());
@@ -138,11 +126,11 @@ TEST(AccessibleDevices, ScanAssignFlashAndAddressThroughTheWindow) {
         EXPECT_NE(w->LB_Missing->item(0)->text().toStdString().find("io-c"), std::string::npos);
 
         // Assign from Project on the unnamed device: asked, then named and addressed.
-        click_row(t, 2);
+        zvtest::click_cell(t, 2, 1);
         EXPECT_EQ(w->E_Name->text().toStdString(), "io-c");
         EXPECT_EQ(w->E_Address->text().toStdString(), "10.0.0.7");
         f.prompter.answers = {true};
-        click(w->Btn_Assign_Project);
+        zvtest::click(w->Btn_Assign_Project);
         ASSERT_TRUE(wait_idle(w));
         EXPECT_NE(f.prompter.last().find("io-c"), std::string::npos);
         EXPECT_EQ(f.sim.devices[2].name, "io-c");
@@ -151,68 +139,67 @@ TEST(AccessibleDevices, ScanAssignFlashAndAddressThroughTheWindow) {
         EXPECT_EQ(w->LB_Missing->count(), 0);
 
         // Answering No sends nothing.
-        click_row(t, 1);
+        zvtest::click_cell(t, 1, 1);
         const int sets = f.sim.devices[1].sets_seen;
         f.prompter.answers = {false};
-        click(w->Btn_Flash);
+        zvtest::click(w->Btn_Flash);
         EXPECT_FALSE(w->busy());
         EXPECT_EQ(f.sim.devices[1].sets_seen, sets);
         f.prompter.answers = {true};
-        click(w->Btn_Flash);
+        zvtest::click(w->Btn_Flash);
         ASSERT_TRUE(wait_idle(w));
         EXPECT_EQ(f.sim.devices[1].flashes, 1);
 
         // Set Address with the project's address shown for io-b.
         EXPECT_EQ(w->E_Address->text().toStdString(), "10.0.0.6");
         f.prompter.answers = {true};
-        click(w->Btn_Set_Address);
+        zvtest::click(w->Btn_Set_Address);
         ASSERT_TRUE(wait_idle(w));
         EXPECT_EQ(f.sim.devices[1].ip, (zvtest::Ip{10, 0, 0, 6}));
         EXPECT_EQ(cell(1, 7), "Matches");
 
         // A typed name that breaks the rule is refused before anything is asked or sent.
-        click_row(t, 3);
-        type_over(w->E_Name, "Bad_Name");
+        zvtest::click_cell(t, 3, 1);
+        zvtest::retype(w->E_Name, "Bad_Name");
         f.prompter.shown.clear();
-        click(w->Btn_Assign_Name);
+        zvtest::click(w->Btn_Assign_Name);
         EXPECT_FALSE(w->busy());
         ASSERT_EQ(f.prompter.shown.size(), 1u);
         EXPECT_EQ(f.prompter.shown[0].kind, "error");
         // The device that refuses: its error names it.
-        type_over(w->E_Name, "new-name");
+        zvtest::retype(w->E_Name, "new-name");
         f.prompter.answers = {true};
-        click(w->Btn_Assign_Name);
+        zvtest::click(w->Btn_Assign_Name);
         ASSERT_TRUE(wait_idle(w));
         EXPECT_EQ(f.prompter.shown.back().kind, "error");
         EXPECT_NE(f.prompter.last().find("02:00:00:00:00:04 refused"), std::string::npos) << f.prompter.last();
         EXPECT_EQ(f.sim.devices[3].name, "stubborn");
 
-        click(w->Btn_Close);
+        zvtest::click(w->Btn_Close);
     });
-    click(net.Btn_Accessible_Devices);
-    EXPECT_TRUE(ran);
-    net.reject();
 }
 
 TEST(AccessibleDevices, NoInterfaceOrNoRightsIsToldAndNothingRuns) {
     DcpGui f;
-    auto& net = *f.app.profinet_network;
-    net.prepare();
-    TFAccessible_Devices* w = net.accessible_devices();
+    TFAccessible_Devices* w = f.app.profinet_network->accessible_devices();
     w->list_interfaces = [] { return std::vector<zv::dcp::NetInterface>{}; };
-    w->prepare({});
-    EXPECT_EQ(w->L_Status->text().toStdString(), "No Ethernet interface is up");
-    click(w->Btn_Scan);
-    EXPECT_FALSE(w->busy());
-    EXPECT_EQ(f.prompter.last(), "Select a network interface first");
+    f.in_accessible([&](TFAccessible_Devices*) {
+        EXPECT_EQ(w->L_Status->text().toStdString(), "No Ethernet interface is up");
+        zvtest::click(w->Btn_Scan);
+        EXPECT_FALSE(w->busy());
+        EXPECT_EQ(f.prompter.last(), "Select a network interface first");
+        zvtest::click(w->Btn_Close);
+    });
 
     w->list_interfaces = [] { return std::vector<zv::dcp::NetInterface>{{"sim0", {}, {}}}; };
     w->open_wire = [](const std::string&) -> std::unique_ptr<zv::dcp::DcpWire> {
         throw zv::Error("DCP needs raw Ethernet access");
     };
-    w->prepare({});
-    click(w->Btn_Scan);
-    ASSERT_TRUE(wait_idle(w));
-    EXPECT_EQ(f.prompter.last(), "DCP needs raw Ethernet access");
-    EXPECT_EQ(w->ACG_Devices->rowCount(), 0);
+    f.in_accessible([&](TFAccessible_Devices*) {
+        zvtest::click(w->Btn_Scan);
+        ASSERT_TRUE(wait_idle(w));
+        EXPECT_EQ(f.prompter.last(), "DCP needs raw Ethernet access");
+        EXPECT_EQ(w->ACG_Devices->rowCount(), 0);
+        zvtest::click(w->Btn_Close);
+    });
 }

@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDialog>
-#include <QMouseEvent>
 
 #include <pugixml.hpp>
 
@@ -13,6 +12,7 @@
 #include "ui/profinet/network_dialog.h"
 #include "ui/update/boot_dialog.h"
 #include "ui_fixture.h"
+#include "ui_input.h"
 
 namespace fs = std::filesystem;
 using zv::WizardButton;
@@ -52,20 +52,11 @@ int row_with(const zv::ui::TFCheckReport& w, const std::string& place) {
     return -1;
 }
 
-void double_click(QTableWidget* t, int row, int col) {
-    QWidget* vp = t->viewport();
-    const QPoint at = t->visualItemRect(t->item(row, col)).center();
-    auto send = [&](QEvent::Type type, Qt::MouseButtons buttons) {
-        QMouseEvent e(type, at, vp->mapToGlobal(at), Qt::LeftButton, buttons, Qt::NoModifier);
-        QApplication::sendEvent(vp, &e);
-    };
-    send(QEvent::MouseButtonPress, Qt::LeftButton);
-    send(QEvent::MouseButtonRelease, Qt::NoButton);
-    send(QEvent::MouseButtonDblClick, Qt::LeftButton);
-    send(QEvent::MouseButtonRelease, Qt::NoButton);
+// Esc in a dialog, as the user leaves it.
+void reject(QWidget* w) {
+    zvtest::escape(w);
+    EXPECT_FALSE(w->isVisible()) << w->objectName().toStdString() << " stayed open";
 }
-
-void reject(QWidget* w) { static_cast<QDialog*>(w)->reject(); }
 
 }  // namespace
 
@@ -73,7 +64,7 @@ TEST(CheckReport, CheckProjectNeedsAProject) {
     zvtest::GuiFixture f;
     f.create();
     EXPECT_EQ(f.main().button(WizardButton::CheckProject)->text().toStdString(), "Check Project");
-    f.main().button(WizardButton::CheckProject)->click();
+    zvtest::click(f.main().button(WizardButton::CheckProject));
     ASSERT_EQ(f.prompter.shown.size(), 1u);
     EXPECT_EQ(f.prompter.shown[0], (zvtest::ScriptedPrompter::Shown{"error", f.ctx.String_Table[18]}));
 }
@@ -99,7 +90,7 @@ TEST(CheckReport, DoubleClickOpensTheDialogWhereTheFindingIsMended) {
             network_row = f.app.profinet_network->form().selected_row();
             reject(d);
         });
-        double_click(w.Table, row_with(w, "PROFINET_Master_Network.xml, device 1 (kd4-axis1), IPAddress"), 2);
+        zvtest::double_click_cell(w.Table, row_with(w, "PROFINET_Master_Network.xml, device 1 (kd4-axis1), IPAddress"), 2);
 
         // The module of slot 3: the modules dialog of device 0.
         zvtest::when_modal([&](QWidget* m) {
@@ -107,7 +98,7 @@ TEST(CheckReport, DoubleClickOpensTheDialogWhereTheFindingIsMended) {
             modules_device = f.app.profinet_network->form().selected_row();
             reject(m);
         });
-        double_click(w.Table, row_with(w, "PROFINET_Master_Network.xml, device 0 (nx200-line1), slot 3, Module_ID"), 0);
+        zvtest::double_click_cell(w.Table, row_with(w, "PROFINET_Master_Network.xml, device 0 (nx200-line1), slot 3, Module_ID"), 0);
 
         // The Position: the variables dialog on its Master To Slave page.
         zvtest::when_modal([&](QWidget* d) {
@@ -115,18 +106,18 @@ TEST(CheckReport, DoubleClickOpensTheDialogWhereTheFindingIsMended) {
             variables_page = f.app.ethercat_slave->PC_Slave->currentIndex();
             reject(d);
         });
-        double_click(w.Table, row_with(w, "EtherCAT_Slave.xml, Master To Slave, row 3, Position"), 1);
+        zvtest::double_click_cell(w.Table, row_with(w, "EtherCAT_Slave.xml, Master To Slave, row 3, Position"), 1);
 
         // A finding without a dialog does nothing.
         const int firmware = row_with(w, "Vir48I15.sim");
         ASSERT_GE(firmware, 0);
-        double_click(w.Table, firmware, 2);
+        zvtest::double_click_cell(w.Table, firmware, 2);
 
-        w.Btn_Copy->click();
+        zvtest::click(w.Btn_Copy);
         copied = QApplication::clipboard()->text().toStdString();
-        w.Btn_Close->click();
+        zvtest::click(w.Btn_Close);
     });
-    f.main().button(WizardButton::CheckProject)->click();
+    zvtest::click(f.main().button(WizardButton::CheckProject));
 
     EXPECT_EQ(summary, "3 errors, 3 warnings");
     EXPECT_TRUE(close_shown);
@@ -162,9 +153,9 @@ TEST(CheckReport, UpdateAsksWhenTheCheckFindsErrors) {
                     reject(boot);
                 });
             }
-            (yes ? f.app.check_report->Btn_Yes : f.app.check_report->Btn_No)->click();
+            zvtest::click(yes ? f.app.check_report->Btn_Yes : f.app.check_report->Btn_No);
         });
-        f.main().button(WizardButton::CreateBin)->click();
+        zvtest::click(f.main().button(WizardButton::CreateBin));
         QCoreApplication::processEvents();
         EXPECT_EQ(question, "The project has 3 errors. Update the device anyway?");
         const std::vector<std::string> expected =
@@ -181,7 +172,7 @@ TEST(CheckReport, UpdateAsksWhenTheCheckFindsErrors) {
         first = d->objectName().toStdString();
         reject(d);
     });
-    clean.main().button(WizardButton::CreateBin)->click();
+    zvtest::click(clean.main().button(WizardButton::CreateBin));
     QCoreApplication::processEvents();
     EXPECT_EQ(first, "TFBoot");
 }

@@ -208,4 +208,11 @@ inline void escape(QWidget* window) {
     QTest::keyClick(w ? w : window, Qt::Key_Escape);
 }
 
+// A double click on a cell, as the mouse gives it: a click, then the double click.
+inline void double_click_cell(QAbstractItemView* v, int row, int col) {
+    const QPoint p = cell_point(v, row, col);
+    QTest::mouseClick(v->viewport(), Qt::LeftButton, {}, p);
+    QTest::mouseDClick(v->viewport(), Qt::LeftButton, {}, p);
+}
+
 }  // namespace zvtest
