@@ -459,7 +459,7 @@ TEST(NetworkDialogInput, ACorrectionAfterARefusedAddressIsCheckedAndTaken) {
 
 namespace {
 
-// The modal dialog that comes up within `act`, closed at once; null when none did.
+// The modal dialog that comes up within `act`, left at once with Esc; null when none did.
 QWidget* modal_opened_by(const std::function<void()>& act) {
     QWidget* seen = nullptr;
     QWidget* const before = QApplication::activeModalWidget();
@@ -467,7 +467,11 @@ QWidget* modal_opened_by(const std::function<void()>& act) {
         QWidget* w = QApplication::activeModalWidget();
         if (w == before) return;
         seen = w;
-        if (auto* d = qobject_cast<QDialog*>(w)) d->reject();
+        zvtest::escape(w);
+        if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible()) {
+            ADD_FAILURE() << "Esc left " << d->objectName().toStdString() << " open";
+            d->reject();
+        }
     });
     act();
     zvtest::settle();
