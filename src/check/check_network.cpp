@@ -4,12 +4,14 @@
 #include <fstream>
 #include <map>
 #include <system_error>
+#include <unordered_set>
 
 #include <pugixml.hpp>
 
 #include "check/check_internal.h"
 #include "compiler/bank2.h"
 #include "gsdml/gsdml.h"
+#include "gsdml/gsdml_read.h"
 #include "gsdml/param_value.h"
 #include "profinet/name_of_station.h"
 #include "profinet/network_file.h"
@@ -196,27 +198,35 @@ auto find_by_id(const List& list, const std::string& id) -> decltype(list.front(
     return nullptr;
 }
 
-void check_params(DeviceCheck& c, Node sub, const TPROFINET_Submodule& sm, int32_t slot, int32_t subslot) {
+// Each value against the description's record it was made from, read there
+// directly: building every parameter's value list with its texts would cost
+// more than the whole rest of the check.
+void check_params(DeviceCheck& c, Node sub, const TGSDML& gsdml, const TPROFINET_Submodule& sm, int32_t slot,
+                  int32_t subslot) {
+    const auto* records = sm.FRecordData ? &sm.FRecordData->ParameterRecordDataItemList : nullptr;
     const std::vector<Node> groups = elements(sub.child("Parameters"));
     for (size_t g = 0; g < groups.size(); ++g) {
         const std::vector<Node> params = elements(groups[g]);
-        const TParametersGroup* mg = g < sm.ParametersList.size() ? &sm.ParametersList[g] : nullptr;
+        const TParameterRecordDataItem* rec = records && g < records->size() ? &(*records)[g] : nullptr;
         for (size_t p = 0; p < params.size(); ++p) {
             const std::string value = attr(params[p], "Value");
             if (value.empty()) continue;  // the default is sent
-            const TParam* mp = mg && p < mg->Parameters_List.size() ? &mg->Parameters_List[p] : nullptr;
+            const TRecordDataReference* ref =
+                rec && p < rec->RecordDataReferenceList.size() ? &rec->RecordDataReferenceList[p] : nullptr;
             std::string name = attr(params[p], "Name");
-            if (name.empty() && mp) name = mp->FName;
+            if (name.empty() && ref) name = gsdml.GetString_ExternalTextList(ref->FTextId);
             if (name.empty()) name = std::to_string(g + 1) + "." + std::to_string(p + 1);
             const FindingPlace place = c.at(slot, subslot, name);
-            if (mp && !mp->DiscreteList.empty()) {
+            const TValueItem* list = ref ? value_item_of(gsdml, *ref) : nullptr;
+            if (list && !list->AssignmentsList.empty()) {
                 const auto v = parse_decimal(trim(value));
-                const bool listed = v && std::any_of(mp->DiscreteList.begin(), mp->DiscreteList.end(),
-                                                     [&](const TDiscreteItem& i) { return i.FValue == *v; });
+                const bool listed = v && std::any_of(list->AssignmentsList.begin(), list->AssignmentsList.end(),
+                                                     [&](const TAssign& a) { return assign_value(a) == *v; });
                 if (!listed) {
                     std::string entries;
-                    for (const TDiscreteItem& i : mp->DiscreteList)
-                        entries += (entries.empty() ? "" : ", ") + std::to_string(i.FValue) + " " + i.FText;
+                    for (const TAssign& a : list->AssignmentsList)
+                        entries += (entries.empty() ? "" : ", ") + std::to_string(assign_value(a)) + " " +
+                                   gsdml.GetString_ExternalTextList(a.FTextId);
                     c.out.error("parameter-value-list", place,
                                 "The value \"" + value + "\" is not one of the list's entries (" + entries + ").");
                 }
@@ -225,7 +235,7 @@ void check_params(DeviceCheck& c, Node sub, const TPROFINET_Submodule& sm, int32
             const std::string data_type = attr(params[p], "DataType");
             const ParamDescription desc{data_type, network_int32(attr(params[p], "BitLength")).value_or(0),
                                         network_int32(attr(params[p], "Length")).value_or(0),
-                                        mp ? std::string_view(mp->FAllowedValues) : std::string_view()};
+                                        ref ? std::string_view(ref->FAllowedValues) : std::string_view()};
             const std::string why = check_param_value(desc, value);
             if (!why.empty()) c.out.error("parameter-value", place, "The value \"" + value + "\": " + why);
         }
@@ -243,7 +253,7 @@ void add_frames(Frames& f, const SubslotLengths& l) {
     f.out += l.out > 0 ? (l.in > 0 ? 1 : 0) + l.out + 1 : 1;
 }
 
-void check_subslots(DeviceCheck& c, Node slot_el, const TPROFINET_Module& m, int32_t slot) {
+void check_subslots(DeviceCheck& c, Node slot_el, const TGSDML& gsdml, const TPROFINET_Module& m, int32_t slot) {
     std::vector<bool> taken(m.SubslotsList.size(), false);
     for (Node se : elements(slot_el.child("Subslots"))) {
         const auto num = network_int32(attr(se, "SubslotNumber"));
@@ -287,7 +297,7 @@ void check_subslots(DeviceCheck& c, Node slot_el, const TPROFINET_Module& m, int
                         "The file gives " + std::to_string(l.in) + " input and " + std::to_string(l.out) +
                             " output bytes; the submodule " + sm->FName + " has " + std::to_string(sm->FDataLenIn) +
                             " and " + std::to_string(sm->FDataLenOut) + ".");
-        check_params(c, se, *sm, slot, *num);
+        check_params(c, se, gsdml, *sm, slot, *num);
     }
     for (size_t k = 0; k < m.SubslotsList.size(); ++k)
         if (const TPROFINET_Subslot& s = m.SubslotsList[k]; !taken[k] && s.Selected_SubModule)
@@ -343,7 +353,7 @@ void check_modules(DeviceCheck& c, Node dev, TPROFINET_Device& d, const TDeviceA
         }
         for (Node sub : elements(se.child("Subslots")))
             if (subslot_active(sub)) add_frames(frames, subslot_lengths(sub));
-        check_subslots(c, se, *m, *num);
+        check_subslots(c, se, *d.FGSDML, *m, *num);
     }
     for (const TPROFINET_Slot& s : d.SlotList) {
         if (file_slots.count(s.FSlotNum)) continue;
@@ -395,6 +405,25 @@ bool differs_from_catalog(const ShellState& s, const std::string& name) {
     return false;
 }
 
+// The device as the network dialog builds it, with only the modules the entry
+// plugs built whole and no parameter groups: the rules judge nothing else.
+std::unique_ptr<TPROFINET_Device> device_model(std::unique_ptr<TGSDML> g, Node dev) {
+    std::unordered_set<std::string> plugged;
+    for (Node se : elements(dev.child("Slots"))) plugged.emplace(trim(attr(se, "Module_ID")));
+    auto d = std::make_unique<TPROFINET_Device>();
+    d->FDeviceNameID = attr(dev, "DeviceNameID");
+    d->FDeviceName = attr(dev, "DeviceName");
+    d->FDeviceCategoryRef = attr(dev, "DeviceCategoryRef");
+    d->FDeviceAccessPointID = attr(dev, "DeviceAccessPointID");  // as the loader and the compiler find it
+    d->SetGSDML(std::move(g));
+    DeviceModelScope scope;
+    scope.whole = &plugged;
+    scope.parameters = false;
+    scope.module_texts = false;
+    d->ReadInfoFromGSDML(scope);
+    return d;
+}
+
 }  // namespace
 
 void check_network(const ShellState& s, const Converter& conv, Sink& out) {
@@ -441,6 +470,8 @@ void check_network(const ShellState& s, const Converter& conv, Sink& out) {
         auto g = std::make_unique<TGSDML>();
         bool decoded = false;
         try {
+            // The rules look up texts only in the primary language.
+            const gsdml_read::PrimaryLanguageOnly primary_only;
             decoded = decode_project_copy(*g, s.Project_Path, gsdml_name);
         } catch (const Error& e) {
             c.out.error("gsdml-copy-invalid", c.at({}, {}, {}, "GSDML_FileName"), e.what());
@@ -461,9 +492,7 @@ void check_network(const ShellState& s, const Converter& conv, Sink& out) {
                           "The catalog holds another " + gsdml_name +
                               "; the project's copy is older or was changed. Add the device again to use the "
                               "catalog's.");
-        std::unique_ptr<TPROFINET_Device> d =
-            new_network_device(std::move(g), attr(dev, "DeviceNameID"), attr(dev, "DeviceName"),
-                               attr(dev, "DeviceCategoryRef"));
+        std::unique_ptr<TPROFINET_Device> d = device_model(std::move(g), dev);
         const TDeviceAccessPointItem* ap = d->access_point();
         if (!ap) {
             c.out.error("access-point-missing", c.at({}, {}, {}, "DeviceName"),

@@ -1156,6 +1156,8 @@ bool TExternalTextList::Read_ExternalTextList(GsdNode n) {
         IgnoredResult ignored;
         child(n, "PrimaryLanguage", PrimaryLanguage, &TPrimaryLanguage::Read_PrimaryLanguage);
     }
+    // A Language section never fails the read, so leaving it out changes no result.
+    if (primary_language_only()) return true;
     return items(n, "Language", LanguageList, &TLanguage::Read_Language);
 }
 

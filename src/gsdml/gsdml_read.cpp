@@ -57,6 +57,7 @@ namespace {
 // Each decode runs on one thread and keeps its failure note to itself.
 thread_local std::string t_failure;
 thread_local std::string t_refusal;
+thread_local bool t_primary_language_only = false;
 
 std::string_view prefix_of(const char* qname) {
     const char* colon = std::strchr(qname, ':');
@@ -117,6 +118,10 @@ void note_failure(Node where, const std::string& what) {
     std::string path = path_of(where);
     t_failure = path.empty() ? what : path + ": " + what;
 }
+
+PrimaryLanguageOnly::PrimaryLanguageOnly() : saved_(t_primary_language_only) { t_primary_language_only = true; }
+PrimaryLanguageOnly::~PrimaryLanguageOnly() { t_primary_language_only = saved_; }
+bool primary_language_only() { return t_primary_language_only; }
 
 void clear_failure() {
     t_failure.clear();

@@ -52,6 +52,21 @@ private:
     std::string saved_;
 };
 
+// While one lives on its thread, decodes keep only the primary language's
+// texts: the model's text lookups use no other, and the other languages are
+// most of a large description's texts. A reader that shows them must not use it.
+class PrimaryLanguageOnly {
+public:
+    PrimaryLanguageOnly();
+    ~PrimaryLanguageOnly();
+    PrimaryLanguageOnly(const PrimaryLanguageOnly&) = delete;
+    PrimaryLanguageOnly& operator=(const PrimaryLanguageOnly&) = delete;
+
+private:
+    bool saved_;
+};
+bool primary_language_only();
+
 // Reads the attributes of one element into fields. An absent attribute leaves
 // the field as the constructor set it; an integer that does not convert takes
 // the fallback, except for strict() fields, which fail the read instead.

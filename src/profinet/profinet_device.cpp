@@ -30,12 +30,12 @@ TPROFINET_Subslot fixed_subslot(int32_t num, std::string name, SubmoduleRef sm) 
 // One subslot per virtual submodule, numbered by its FixedInSubslots and named
 // from the access point's subslot list.
 void add_virtual_subslots(SubslotList& out, const TVirtualSubmoduleList* list, const TDeviceAccessPointItem& ap,
-                          const TGSDML& gsdml, uint32_t* last_api) {
+                          const TGSDML& gsdml, uint32_t* last_api, bool parameters) {
     if (!list) return;
     for (const TVirtualSubmoduleItem& v : list->VirtualSubmoduleItelList) {
         const int32_t num = gsdml_int_or(trim(v.FFixedInSubslots), 1);
         auto sm = std::make_shared<TPROFINET_Submodule>();
-        sm->Read_SubmoduleItem(gsdml, v);
+        sm->Read_SubmoduleItem(gsdml, v, parameters);
         if (last_api) *last_api = v.FAPI;
         out.push_back(fixed_subslot(num, gsdml.GetString_ExternalTextList(ap.Get_SubslotName(num)), std::move(sm)));
     }
@@ -105,8 +105,17 @@ void TParam::Clear_DiscreteList() {
     DiscreteSL.clear();
 }
 
-void TParametersGroup::Get_Parameters(const TGSDML& gsdml, const TParameterRecordDataItem& rec) {
+const TValueItem* value_item_of(const TGSDML& gsdml, const TRecordDataReference& r) {
     const TValueList* values = gsdml.ProfileBody.ApplicationProcess.ValueList.get();
+    if (r.FValueItemTarget.empty() || !values) return nullptr;
+    for (const TValueItem& vi : values->ValueItemList)
+        if (vi.FID == r.FValueItemTarget) return &vi;
+    return nullptr;
+}
+
+int32_t assign_value(const TAssign& a) { return gsdml_int_or(a.FContent, 0); }
+
+void TParametersGroup::Get_Parameters(const TGSDML& gsdml, const TParameterRecordDataItem& rec) {
     for (const TRecordDataReference& r : rec.RecordDataReferenceList) {
         TParam p;
         p.FByteOffset = static_cast<int32_t>(r.FByteOffset);
@@ -117,16 +126,11 @@ void TParametersGroup::Get_Parameters(const TGSDML& gsdml, const TParameterRecor
         p.FDefaultValue = r.FDefaultValue;
         p.FAllowedValues = r.FAllowedValues;
         p.FName = gsdml.GetString_ExternalTextList(r.FTextId);
-        if (!r.FValueItemTarget.empty() && values) {
-            for (const TValueItem& vi : values->ValueItemList) {
-                if (vi.FID != r.FValueItemTarget) continue;
-                for (const TAssign& a : vi.AssignmentsList) {
-                    p.DiscreteList.push_back({gsdml_int_or(a.FContent, 0), gsdml.GetString_ExternalTextList(a.FTextId)});
-                    p.DiscreteSL.push_back(p.DiscreteList.back().FText);
-                }
-                break;
+        if (const TValueItem* vi = value_item_of(gsdml, r))
+            for (const TAssign& a : vi->AssignmentsList) {
+                p.DiscreteList.push_back({assign_value(a), gsdml.GetString_ExternalTextList(a.FTextId)});
+                p.DiscreteSL.push_back(p.DiscreteList.back().FText);
             }
-        }
         Parameters_List.push_back(std::move(p));
     }
 }
@@ -148,7 +152,8 @@ ParamGroups Get_ParametersGroup(const TGSDML& gsdml, const TRecordDataList& list
 
 // ---------------------------------------------------------------- submodules and subslots
 
-void TPROFINET_Submodule::Read_SubmoduleItem(const TGSDML& gsdml, const TSubmoduleItemBase& s) {
+void TPROFINET_Submodule::Read_SubmoduleItem(const TGSDML& gsdml, const TSubmoduleItemBase& s,
+                                             bool with_parameters) {
     FID = s.FID;
     if (s.ModuleInfo) {
         FName = gsdml.GetString_ExternalTextList(s.ModuleInfo->FName);
@@ -158,7 +163,8 @@ void TPROFINET_Submodule::Read_SubmoduleItem(const TGSDML& gsdml, const TSubmodu
     FAPI = s.FAPI;
     FDataLenIn = s.IOData.Get_Input();
     FDataLenOut = s.IOData.Get_Output();
-    if (s.RecordDataList) ParametersList = Get_ParametersGroup(gsdml, *s.RecordDataList);
+    FRecordData = s.RecordDataList.get();
+    if (FRecordData && with_parameters) ParametersList = Get_ParametersGroup(gsdml, *FRecordData);
 }
 
 int TPROFINET_Subslot::GetIndexSubmodule(const std::string& NameSubmodule) const {
@@ -181,18 +187,22 @@ TPROFINET_Subslot* TPROFINET_Module::find_subslot(int32_t num) { return subslot_
 
 bool TPROFINET_Module::Read_ModuleItem(const TGSDML& gsdml, const TModuleItem& m,
                                        const std::vector<SubmoduleRef>& SubmoduleList,
-                                       const TDeviceAccessPointItem& ap) {
-    FID = m.FID;
-    FName = gsdml.GetString_ExternalTextList(m.ModuleInfo.FName);
-    FInfo = gsdml.GetString_ExternalTextList(m.ModuleInfo.FInfoText);
-    FModuleIdentNumber = m.FModuleIdentNumber;
-    FOrderNumber = m.ModuleInfo.FOrderNumber;
-    add_virtual_subslots(SubslotsList, m.VirtualSubmoduleList.get(), ap, gsdml, nullptr);
+                                       const TDeviceAccessPointItem& ap, bool parameters) {
+    Read_ModuleName(gsdml, m);
+    add_virtual_subslots(SubslotsList, m.VirtualSubmoduleList.get(), ap, gsdml, nullptr, parameters);
     if (!m.FPhysicalSubslots.empty()) Create_Subslots(m.FPhysicalSubslots, m.SubslotList.get(), gsdml);
     if (m.UseableSubmodules)
         for (const TSubmoduleItemRef& r : m.UseableSubmodules->SubmoduleItemRefList)
             Import_Submodule(r, SubmoduleList, m.SubslotList.get(), gsdml);
     return true;
+}
+
+void TPROFINET_Module::Read_ModuleName(const TGSDML& gsdml, const TModuleItem& m) {
+    FID = m.FID;
+    FName = gsdml.GetString_ExternalTextList(m.ModuleInfo.FName);
+    FInfo = gsdml.GetString_ExternalTextList(m.ModuleInfo.FInfoText);
+    FModuleIdentNumber = m.FModuleIdentNumber;
+    FOrderNumber = m.ModuleInfo.FOrderNumber;
 }
 
 void TPROFINET_Module::Create_Subslots(const std::string& PhysicalSubslots, const TSubslotList* desc,
@@ -299,7 +309,11 @@ const TDeviceAccessPointItem* TPROFINET_Device::access_point() const {
                                           *FGSDML);
 }
 
-void TPROFINET_Device::ReadInfoFromGSDML() {
+void TPROFINET_Device::ReadInfoFromGSDML() { ReadInfoFromGSDML(DeviceModelScope{}); }
+
+void TPROFINET_Device::ReadInfoFromGSDML(const DeviceModelScope& scope) {
+    const std::unordered_set<std::string>* whole = scope.whole;
+    const bool params = scope.parameters;
     Values_SendClock = {32};
     Values_ReductionRadio = {2};
     const TDeviceAccessPointItem* ap = access_point();
@@ -310,12 +324,13 @@ void TPROFINET_Device::ReadInfoFromGSDML() {
     FMinDevInterval = ap->FMinDeviceInterval;
     const TSystemDefinedSubmoduleList* sys = ap->SystemDefinedSubmoduleList.get();
 
+    module_texts_ = scope.module_texts;
     SubmoduleList.clear();
     if (proc.SubmoduleList) {
         for (const TSubmoduleListEntry& e : proc.SubmoduleList->SubmoduleList) {
             auto sm = std::make_shared<TPROFINET_Submodule>();
             if (const TSubmoduleItem* s = e.submodule()) {
-                sm->Read_SubmoduleItem(g, *s);
+                sm->Read_SubmoduleItem(g, *s, params);
             } else if (const TPortSubmoduleItem* p = e.port()) {
                 // A port entry can be plugged like any submodule: a port module
                 // refers to it. It carries no cyclic data.
@@ -323,7 +338,8 @@ void TPROFINET_Device::ReadInfoFromGSDML() {
                 sm->FName = g.GetString_ExternalTextList(p->FTextId);
                 sm->FIdentNumber = p->FSubmoduleIdentNumber;
                 sm->FParameterizationDisallowed = p->FParameterizationDisallowed;
-                sm->ParametersList = Get_ParametersGroup(g, p->RecordDataList);
+                sm->FRecordData = &p->RecordDataList;
+                if (params) sm->ParametersList = Get_ParametersGroup(g, p->RecordDataList);
             }
             SubmoduleList.push_back(std::move(sm));
         }
@@ -333,7 +349,10 @@ void TPROFINET_Device::ReadInfoFromGSDML() {
     if (proc.ModuleList) {
         for (const TModuleItem& mi : proc.ModuleList->ModuleItemList) {
             auto m = std::make_shared<TPROFINET_Module>();
-            m->Read_ModuleItem(g, mi, SubmoduleList, *ap);
+            if (!whole || whole->count(mi.FID))
+                m->Read_ModuleItem(g, mi, SubmoduleList, *ap, params);
+            else
+                m->Read_ModuleName(g, mi);
             ModulesList.push_back(std::move(m));
         }
     }
@@ -349,7 +368,7 @@ void TPROFINET_Device::ReadInfoFromGSDML() {
     dap->FModuleIdentNumber = ap->FModuleIdentNumber;
 
     uint32_t api = 0;
-    add_virtual_subslots(dap->SubslotsList, ap->VirtualSubmoduleList.get(), *ap, g, &api);
+    add_virtual_subslots(dap->SubslotsList, ap->VirtualSubmoduleList.get(), *ap, g, &api, params);
     if (sys) {
         const TInterfaceSubmoduleItem& i = sys->InterfaceSubmoduleItem;
         auto sm = std::make_shared<TPROFINET_Submodule>();
@@ -358,7 +377,8 @@ void TPROFINET_Device::ReadInfoFromGSDML() {
         sm->FIdentNumber = i.FSubmoduleIdentNumber;
         sm->FAPI = api;
         sm->FParameterizationDisallowed = i.FParameterizationDisallowed;
-        if (i.RecordDataList) sm->ParametersList = Get_ParametersGroup(g, *i.RecordDataList);
+        sm->FRecordData = i.RecordDataList.get();
+        if (i.RecordDataList && params) sm->ParametersList = Get_ParametersGroup(g, *i.RecordDataList);
         dap->SubslotsList.push_back(fixed_subslot(
             i.FSubslotNumber, g.GetString_ExternalTextList(ap->Get_SubslotName(i.FSubslotNumber)), std::move(sm)));
         for (const TPortSubmoduleItem& p : sys->PortSubmoduleItemList) {
@@ -368,7 +388,8 @@ void TPROFINET_Device::ReadInfoFromGSDML() {
             ps->FIdentNumber = p.FSubmoduleIdentNumber;
             ps->FAPI = api;
             ps->FParameterizationDisallowed = p.FParameterizationDisallowed;
-            ps->ParametersList = Get_ParametersGroup(g, p.RecordDataList);
+            ps->FRecordData = &p.RecordDataList;
+            if (params) ps->ParametersList = Get_ParametersGroup(g, p.RecordDataList);
             dap->SubslotsList.push_back(fixed_subslot(
                 p.FSubslotNumber, g.GetString_ExternalTextList(ap->Get_SubslotName(p.FSubslotNumber)), std::move(ps)));
         }
@@ -465,7 +486,7 @@ void TPROFINET_Device::Import_Module_FixedinSlot(const ModuleRef& m, const std::
         TPROFINET_Slot s;
         s.FSlotNum = n;
         s.ModulesList = {m};
-        s.ModNameList = {m->name_text()};
+        if (module_texts_) s.ModNameList = {m->name_text()};
         s.plug(m);
         slot_index_.append(SlotList, std::move(s));
     }
@@ -475,13 +496,13 @@ void TPROFINET_Device::Import_Module_AllowinSlot(const ModuleRef& m, const std::
     for (int32_t n : parse_slot_list(list)) {
         if (TPROFINET_Slot* s = find_slot(n)) {
             s->ModulesList.push_back(m);
-            s->ModNameList.push_back(m->name_text());
+            if (module_texts_) s->ModNameList.push_back(m->name_text());
             continue;
         }
         TPROFINET_Slot s;
         s.FSlotNum = n;
         s.ModulesList = {m};
-        s.ModNameList = {m->name_text()};
+        if (module_texts_) s.ModNameList = {m->name_text()};
         slot_index_.append(SlotList, std::move(s));
     }
 }

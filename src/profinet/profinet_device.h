@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "gsdml/gsdml.h"
@@ -60,6 +61,11 @@ struct TParametersGroup {
 
 using ParamGroups = std::vector<TParametersGroup>;
 
+// The value list a parameter refers to; null when none.
+const TValueItem* value_item_of(const TGSDML& gsdml, const TRecordDataReference& r);
+// The value of one entry of a value list.
+int32_t assign_value(const TAssign& a);
+
 // The parameter groups of a record list, one per ParameterRecordDataItem.
 ParamGroups Get_ParametersGroup(const TGSDML& gsdml, const TRecordDataList& RecordDataList);
 
@@ -70,9 +76,14 @@ struct TPROFINET_Submodule {
     bool FParameterizationDisallowed = false;
     int32_t FDataLenIn = 0, FDataLenOut = 0;
     ParamGroups ParametersList;
+    // The description's records these groups are built from; it lives in the
+    // device's document, so it is valid as long as that is.
+    const TRecordDataList* FRecordData = nullptr;
 
-    // From an ordinary or virtual submodule of the description.
-    void Read_SubmoduleItem(const TGSDML& gsdml, const TSubmoduleItemBase& SubmoduleItem);
+    // From an ordinary or virtual submodule of the description; without
+    // `with_parameters` its parameter groups stay empty (FRecordData is set).
+    void Read_SubmoduleItem(const TGSDML& gsdml, const TSubmoduleItemBase& SubmoduleItem,
+                            bool with_parameters = true);
     void CopySubmoduleParamGroupList(const ParamGroups& list) { ParametersList = list; }
     void Clear_SubmoduleParamGroup_List() { ParametersList.clear(); }
 };
@@ -153,7 +164,9 @@ struct TPROFINET_Module {
     // was built stays.
     bool Read_ModuleItem(const TGSDML& gsdml, const TModuleItem& app_ModuleItem,
                          const std::vector<SubmoduleRef>& SubmoduleList,
-                         const TDeviceAccessPointItem& app_DeviceAccessPointItem);
+                         const TDeviceAccessPointItem& app_DeviceAccessPointItem, bool parameters = true);
+    // Only what names the module: ID, name, ident and order number.
+    void Read_ModuleName(const TGSDML& gsdml, const TModuleItem& app_ModuleItem);
     void Create_Subslots(const std::string& PhysicalSubslots, const TSubslotList* SubslotListDesc, const TGSDML& gsdml);
     void Import_Submodule(const TSubmoduleItemRef& SubmoduleItemRef, const std::vector<SubmoduleRef>& SubmoduleList,
                           const TSubslotList* SubslotList, const TGSDML& gsdml);
@@ -214,6 +227,9 @@ public:
     // Builds catalogs, slots, timing lists from the document for the access point
     // of FDeviceAccessPointID, or else the one named by FDeviceNameID (or
     // FDeviceName) and FDeviceCategoryRef.
+    // `scope` can leave out what a reader does not need; the slots and what
+    // each allows are the same whatever it leaves out.
+    void ReadInfoFromGSDML(const struct DeviceModelScope& scope);
     void ReadInfoFromGSDML();
     // The access point this device stands for; null when the document lacks it.
     const TDeviceAccessPointItem* access_point() const;
@@ -231,6 +247,21 @@ public:
 
 private:
     NumberIndex<TPROFINET_Slot, &TPROFINET_Slot::FSlotNum> slot_index_;
+    bool module_texts_ = true;  // fill the slots' ModNameList
+};
+
+// What a device model is built with. A reader that only judges one network
+// entry needs the modules the entry plugs, and a large description's whole
+// catalog, with every parameter's value list, costs many times that.
+struct DeviceModelScope {
+    // The modules, by ID, built whole; the others keep only what
+    // names them (ID, name, ident, order number), without subslots. Null: all.
+    const std::unordered_set<std::string>* whole = nullptr;
+    // The submodules' parameter groups; without them FRecordData still leads
+    // to the description's records.
+    bool parameters = true;
+    // The slots' drop-down texts (ModNameList).
+    bool module_texts = true;
 };
 
 // Blank-separated numbers and ranges "a..b" (both ends included), in list

@@ -2,6 +2,8 @@
 // kinds of plugging, parameters and timing.
 #include <gtest/gtest.h>
 
+#include <unordered_set>
+
 #include "profinet_fixture.h"
 
 using namespace zv;
@@ -332,4 +334,61 @@ TEST(Device, FormatOfMilliseconds) {
     EXPECT_EQ(format_ms(256), "256");
     EXPECT_EQ(format_ms(1), "1");
     EXPECT_EQ(format_ms(0.03125 * 3), "0.09375");
+}
+
+// A model built for judging one network entry: the same slots, the same modules
+// allowed and plugged by default, the same subslots for the modules it names,
+// and the way back to the description's records instead of parameter groups.
+TEST(Device, ScopedModelKeepsTheSlotLayout) {
+    TestProject p;
+    auto full = p.device();
+    auto scoped = std::make_unique<TPROFINET_Device>();
+    scoped->FDeviceNameID = "T_DAP_A";
+    scoped->FDeviceName = "Test Head A";
+    scoped->FDeviceCategoryRef = "Head modules";
+    auto g = std::make_unique<TGSDML>();
+    ASSERT_TRUE(decode_project_copy(*g, p.path(), zvtest::kTestGsdml));
+    scoped->SetGSDML(std::move(g));
+    const std::unordered_set<std::string> whole{"MOD_AO"};
+    DeviceModelScope scope;
+    scope.whole = &whole;
+    scope.parameters = false;
+    scope.module_texts = false;
+    scoped->ReadInfoFromGSDML(scope);
+
+    auto ids = [](const std::vector<ModuleRef>& l) {
+        std::vector<std::string> out;
+        for (const auto& m : l) out.push_back(m->FID);
+        return out;
+    };
+    ASSERT_EQ(slot_numbers(*scoped), slot_numbers(*full));
+    for (size_t i = 0; i < full->SlotList.size(); ++i) {
+        const TPROFINET_Slot &a = full->SlotList[i], &b = scoped->SlotList[i];
+        EXPECT_EQ(b.FFixed, a.FFixed) << i;
+        EXPECT_EQ(ids(b.ModulesList), ids(a.ModulesList)) << i;
+        EXPECT_EQ(b.Selected_Module ? b.Selected_Module->FID : "", a.Selected_Module ? a.Selected_Module->FID : "");
+        EXPECT_TRUE(b.ModNameList.empty());
+    }
+    EXPECT_EQ(scoped->Values_SendClock, full->Values_SendClock);
+    EXPECT_EQ(scoped->FMinDevInterval, full->FMinDevInterval);
+
+    const TPROFINET_Module &ao = module(*full, "MOD_AO"), &sao = module(*scoped, "MOD_AO");
+    ASSERT_EQ(subslot_numbers(sao.SubslotsList), subslot_numbers(ao.SubslotsList));
+    for (size_t k = 0; k < ao.SubslotsList.size(); ++k) {
+        const TPROFINET_Subslot &a = ao.SubslotsList[k], &b = sao.SubslotsList[k];
+        EXPECT_EQ(b.FFixed, a.FFixed);
+        ASSERT_EQ(b.SubmodulesList.size(), a.SubmodulesList.size());
+        for (size_t j = 0; j < a.SubmodulesList.size(); ++j) {
+            EXPECT_EQ(b.SubmodulesList[j]->FID, a.SubmodulesList[j]->FID);
+            EXPECT_EQ(b.SubmodulesList[j]->FDataLenIn, a.SubmodulesList[j]->FDataLenIn);
+            EXPECT_TRUE(b.SubmodulesList[j]->ParametersList.empty());
+            // Both lead to the same record list of their own document.
+            EXPECT_EQ(b.SubmodulesList[j]->FRecordData != nullptr, a.SubmodulesList[j]->FRecordData != nullptr);
+        }
+    }
+    // A module the scope does not name keeps its name but no subslots.
+    const TPROFINET_Module& di = module(*scoped, "MOD_DI");
+    EXPECT_EQ(di.FName, module(*full, "MOD_DI").FName);
+    EXPECT_TRUE(di.SubslotsList.empty());
+    EXPECT_FALSE(module(*full, "MOD_DI").SubslotsList.empty());
 }
