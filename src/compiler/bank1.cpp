@@ -104,8 +104,9 @@ std::array<uint8_t, 4> octets(const ParGenFile& f, const char* const names[4], c
 }  // namespace
 
 void Read_ParGen(const fs::path& file, TGeneral_Param& g, TEtherCAT_Slave_Config& c) {
-    if (!file_exists(file)) return;
-    ParGenFile f(file);
+    const auto bytes = read_file_if_present(file);
+    if (!bytes) return;
+    ParGenFile f(*bytes, file.string());
 
     g.set_text(general::kVersion, 8, "1.006");
     // The host name is the one text the device takes cut to its field.

@@ -589,9 +589,10 @@ int Build_PROFINET_Tables(ProfinetTables& t, uint32_t base, std::string_view net
 int Build_PROFINET_Tables(ProfinetTables& t, uint32_t base, const ShellState& s) {
     const fs::path& file = s.File_PROFINET_Network;
     std::string name = file.filename().string();
-    if (!file_exists(file)) return build_network(t, base, nullptr, {}, name);
+    const auto bytes = read_file_if_present(file);
+    if (!bytes) return build_network(t, base, nullptr, {}, name);
     pugi::xml_document doc;
-    load_xml_file(doc, file);
+    load_xml_bytes(doc, *bytes, file.string());
     return build_network(t, base, &doc, s.Project_Path / "GSDML", name);
 }
 

@@ -197,17 +197,10 @@ uint32_t name_bytes(const std::vector<VariableRow>& rows) {
 
 void Build_EtherCAT_Tables(EtherCATTables& t, uint32_t base, const ShellState& s) {
     // Both files are read and checked before anything changes.
-    VariableLists vars;
-    const bool have_vars = std::filesystem::exists(s.File_EtherCAT_Slave);
-    if (have_vars) {
-        vars = read_variables_file(s.File_EtherCAT_Slave);
-        check_variable_limits(vars, s.File_EtherCAT_Slave);
-    }
-    GroupLists groups;
-    if (std::filesystem::exists(s.File_EtherCAT_Group)) {
-        groups = read_group_file(s.File_EtherCAT_Group);
-        check_group_limits(groups, s.File_EtherCAT_Group);
-    }
+    const VariableLists vars = read_variables_file(s.File_EtherCAT_Slave);
+    check_variable_limits(vars, s.File_EtherCAT_Slave);
+    const GroupLists groups = read_group_file(s.File_EtherCAT_Group);
+    check_group_limits(groups, s.File_EtherCAT_Group);
 
     t.Config.Group_Table_Address = base + kBank3GroupTables;
     t.Config.Slave_To_Master_Address = base + kBank3SlaveToMasterTable;

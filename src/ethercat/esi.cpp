@@ -162,15 +162,12 @@ TEtherCAT_Rule ESI_Data_Type(const std::string& type, const std::string& length)
 
 EsiData Read_ESI_Data(const std::filesystem::path& par_gen, const std::filesystem::path& slave_file) {
     EsiData d;
-    if (std::filesystem::exists(par_gen)) {
-        pugi::xml_document doc;
-        load_xml_file(doc, par_gen);
+    if (pugi::xml_document doc; load_xml_file_if_present(doc, par_gen)) {
         const pugi::xml_node root = first_node(doc);
         if (auto name = child_text(root, "EtherCAT_Slave_Name")) d.slave_name = *name;
         if (auto v = child_text(root, "EtherCAT_Slave_Revision_Number")) d.revision = parse_decimal(*v).value_or(0);
         if (auto v = child_text(root, "EtherCAT_Slave_Node_Address")) d.node_address = parse_decimal(*v).value_or(1);
     }
-    if (!std::filesystem::exists(slave_file)) return d;
     const VariableLists vars = read_variables_file(slave_file);
     check_variable_limits(vars, slave_file);
     add_esi_variables(d, vars);

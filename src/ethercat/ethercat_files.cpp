@@ -54,7 +54,10 @@ GroupLists parse_group_file(std::string_view bytes, const std::string& what) {
     return out;
 }
 
-GroupLists read_group_file(const std::filesystem::path& file) { return parse_group_file(read_file(file), file.string()); }
+GroupLists read_group_file(const std::filesystem::path& file) {
+    const auto bytes = read_file_if_present(file);
+    return bytes ? parse_group_file(*bytes, file.string()) : GroupLists{};
+}
 
 VariableLists parse_variables_file(std::string_view bytes, const std::string& what) {
     pugi::xml_document doc;
@@ -73,7 +76,8 @@ VariableLists parse_variables_file(std::string_view bytes, const std::string& wh
 }
 
 VariableLists read_variables_file(const std::filesystem::path& file) {
-    return parse_variables_file(read_file(file), file.string());
+    const auto bytes = read_file_if_present(file);
+    return bytes ? parse_variables_file(*bytes, file.string()) : VariableLists{};
 }
 
 std::string group_file_bytes(const GroupLists& lists) {

@@ -25,7 +25,8 @@ struct VariableLists {
 };
 
 // Readers take every element child of a direction in order (the element name is
-// not examined). A file that is not well-formed throws zv::Error.
+// not examined). A missing file reads as empty lists; one that is there but
+// cannot be read, or is not well-formed, throws zv::Error.
 GroupLists read_group_file(const std::filesystem::path& file);
 GroupLists parse_group_file(std::string_view bytes, const std::string& what);
 VariableLists read_variables_file(const std::filesystem::path& file);

@@ -57,8 +57,7 @@ void EtherCATGroupForm::Set_Lang() {
 }
 
 void EtherCATGroupForm::FormShow(const std::filesystem::path& file) {
-    GroupLists lists;
-    if (std::filesystem::exists(file)) lists = read_group_file(file);
+    const GroupLists lists = read_group_file(file);
     for (Grid* g : {&ACG_Group_StoM, &ACG_Group_MtoS}) {
         g->number_rows();
         for (int r = 1; r < kRows; ++r)

@@ -127,10 +127,8 @@ void EtherCATSlaveForm::Set_Lang() {
 
 void EtherCATSlaveForm::FormShow(const std::filesystem::path& slave_file, const std::filesystem::path& group_file) {
     // Read both files first, so an ill-formed one leaves the tables as they were.
-    GroupLists groups;
-    if (std::filesystem::exists(group_file)) groups = read_group_file(group_file);
-    VariableLists vars;
-    if (std::filesystem::exists(slave_file)) vars = read_variables_file(slave_file);
+    const GroupLists groups = read_group_file(group_file);
+    const VariableLists vars = read_variables_file(slave_file);
     load(vars, groups);
 }
 

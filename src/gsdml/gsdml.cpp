@@ -74,8 +74,14 @@ bool decode_gsdml_file(TGSDML& gsdml, const std::filesystem::path& file) {
 
 bool TGSDML::Decode_GSDML(const std::string& GSDML_Path, const std::string& GSDML_FileName) {
     const std::filesystem::path full(GSDML_Path + GSDML_FileName);
-    std::error_code ec;
-    if (GSDML_FileName.empty() || !std::filesystem::is_regular_file(full, ec)) {
+    std::optional<std::string> read;
+    try {
+        if (!GSDML_FileName.empty()) read = read_file_if_present(full);
+    } catch (const Error& e) {
+        Decode_Failure = e.what();
+        return false;
+    }
+    if (!read) {
         Decode_Failure = "no such file: " + full.string();
         return false;
     }
@@ -85,7 +91,7 @@ bool TGSDML::Decode_GSDML(const std::string& GSDML_Path, const std::string& GSDM
     text_index_.clear();
     text_lookups_ = 0;
 
-    std::string bytes = read_file(full);
+    std::string bytes = std::move(*read);
     const bool utf8 = gsdml_bytes_to_utf8(bytes);
     // Xml1 lives only here: everything the model keeps is copied out of it.
     pugi::xml_document Xml1;

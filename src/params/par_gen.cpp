@@ -46,8 +46,9 @@ std::optional<uint32_t> ParGenFile::uint32(const char* element) const {
 
 ParGenValues read_par_gen_for_editor(const fs::path& file) {
     ParGenValues v;
-    if (!file_exists(file)) return v;
-    ParGenFile f(file);
+    const auto bytes = read_file_if_present(file);
+    if (!bytes) return v;
+    ParGenFile f(*bytes, file.string());
     visit_par_gen(v, [&](const char* name, auto& member) {
         auto t = f.text(name);
         if (!t) return;

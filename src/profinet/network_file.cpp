@@ -359,10 +359,8 @@ void load_network_bytes(std::string_view bytes, const std::string& what, const f
 
 void Load_PROFINET_Network_Project(const fs::path& file, const fs::path& Project_Path, DeviceList& devices,
                                    NetworkLoadReport* report) {
-    std::error_code ec;
-    if (!fs::exists(file, ec)) return;
     pugi::xml_document doc;
-    load_xml_file(doc, file);
+    if (!load_xml_file_if_present(doc, file)) return;
     read_network(doc, file.filename().string(), Project_Path, devices, report);
 }
 

@@ -52,11 +52,9 @@ void Load_Setting(ShellState& s) {
     s.Update_Option = 0;
     s.Read_Back = true;
     set_defaults(s);
-    std::error_code ec;
-    if (!fs::exists(s.settings_file(), ec)) return;
     pugi::xml_document doc;
     try {
-        load_xml_file(doc, s.settings_file());
+        if (!load_xml_file_if_present(doc, s.settings_file())) return;
     } catch (const Error& e) {
         std::cerr << "Settings ignored: " << e.what() << "\n";
         return;

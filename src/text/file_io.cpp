@@ -1,5 +1,11 @@
 #include "text/file_io.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <fstream>
 #include <random>
 #include <system_error>
@@ -9,31 +15,83 @@
 namespace zv {
 namespace fs = std::filesystem;
 
-bool file_exists(const fs::path& file) {
-    std::error_code ec;
-    return !file.empty() && fs::exists(file, ec);
+namespace {
+
+std::string why(int err) { return std::generic_category().message(err); }
+
+[[noreturn]] void refuse(const fs::path& file, const std::string& reason) {
+    throw Error("Cannot read the file " + file.string() + ": " + reason);
 }
 
-std::string read_file(const fs::path& file) {
-    // A folder opens as a stream of unknown, huge size on some systems.
-    std::error_code ec;
-    if (fs::is_directory(file, ec)) throw Error("Cannot read the file " + file.string() + ": it is a folder");
-    std::ifstream in(file, std::ios::binary | std::ios::ate);
-    if (!in) throw Error("Cannot open the file " + file.string());
-    // One read of the whole size: catalogs hold files of several MB.
-    const std::streamoff size = in.tellg();
-    std::string bytes;
-    if (size > 0) {
-        bytes.resize(static_cast<size_t>(size));
-        in.seekg(0);
-        in.read(bytes.data(), size);
-        bytes.resize(static_cast<size_t>(in.gcount()));
-        in.clear(in.rdstate() & ~(std::ios::eofbit | std::ios::failbit));
+std::string kind_of(mode_t mode) {
+    if (S_ISDIR(mode)) return "it is a folder, not a file";
+    if (S_ISFIFO(mode)) return "it is a named pipe, not a file";
+    if (S_ISSOCK(mode)) return "it is a socket, not a file";
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return "it is a device, not a file";
+    return "it is not a regular file";
+}
+
+// Closes the descriptor on every way out.
+struct Fd {
+    int fd;
+    ~Fd() {
+        if (fd >= 0) ::close(fd);
     }
-    // Whatever follows (a file that grew, or one without a size) is read on.
-    bytes.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (in.bad()) throw Error("Cannot read the file " + file.string());
+};
+
+// nullopt when nothing is at the path and `absent_ok`; throws for everything else that is not readable.
+std::optional<std::string> read_regular(const fs::path& file, std::uintmax_t max_bytes, bool absent_ok) {
+    if (file.empty()) refuse(file, "no file name");
+    // O_NONBLOCK: opening a named pipe without a writer must not wait; the type is
+    // checked on the open descriptor, so a swap after the check cannot slip a pipe in.
+    Fd f{::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY)};
+    if (f.fd < 0) {
+        const int err = errno;
+        if (err == ENOENT && absent_ok) return std::nullopt;
+        if (err == ENOENT) refuse(file, "there is no such file");
+        refuse(file, why(err));
+    }
+    struct stat st {};
+    if (::fstat(f.fd, &st) != 0) refuse(file, why(errno));
+    if (!S_ISREG(st.st_mode)) refuse(file, kind_of(st.st_mode));
+    if (static_cast<std::uintmax_t>(st.st_size) > max_bytes)
+        refuse(file, "it has " + std::to_string(st.st_size) + " bytes, more than the " +
+                         std::to_string(max_bytes) + " that are read");
+    const int flags = ::fcntl(f.fd, F_GETFL);
+    if (flags >= 0) ::fcntl(f.fd, F_SETFL, flags & ~O_NONBLOCK);
+
+    // One read of the whole size: catalogs hold files of several MB. A file that
+    // grows meanwhile is read on, up to the bound.
+    std::string bytes;
+    bytes.resize(static_cast<size_t>(st.st_size));
+    size_t have = 0;
+    for (;;) {
+        if (have == bytes.size()) {
+            if (bytes.size() >= max_bytes + 1) break;
+            bytes.resize(std::min<std::uintmax_t>(max_bytes + 1, bytes.size() + 65536));
+        }
+        const ssize_t n = ::read(f.fd, bytes.data() + have, bytes.size() - have);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            refuse(file, why(errno));
+        }
+        if (n == 0) break;
+        have += static_cast<size_t>(n);
+    }
+    if (have > max_bytes)
+        refuse(file, "it has more than the " + std::to_string(max_bytes) + " bytes that are read");
+    bytes.resize(have);
     return bytes;
+}
+
+}  // namespace
+
+std::string read_file(const fs::path& file, std::uintmax_t max_bytes) {
+    return *read_regular(file, max_bytes, false);
+}
+
+std::optional<std::string> read_file_if_present(const fs::path& file, std::uintmax_t max_bytes) {
+    return read_regular(file, max_bytes, true);
 }
 
 namespace {

@@ -1,8 +1,10 @@
 #include "text/string_table.h"
 
+#include <iostream>
 #include <system_error>
 
 #include "text/encoding.h"
+#include "text/error.h"
 #include "text/file_io.h"
 #include "text/text_util.h"
 
@@ -80,15 +82,26 @@ std::vector<int> StringTable::apply_language_bytes(std::string_view bytes) {
     return set;
 }
 
-void StringTable::Lng_Parse(const std::filesystem::path& file) {
-    std::string bytes;
+namespace {
+
+// False when the file is not there. One that is there but cannot be read counts
+// as missing too, as the language falls back to English either way; its reason
+// goes to stderr so the cause can be found.
+bool apply_language_file(StringTable& table, const std::filesystem::path& file) {
     try {
-        bytes = read_file(file);
-    } catch (const std::exception&) {
-        return;
+        const auto bytes = read_file_if_present(file);
+        if (!bytes) return false;
+        table.apply_language_bytes(*bytes);
+        return true;
+    } catch (const Error& e) {
+        std::cerr << "Language file ignored: " << e.what() << "\n";
+        return false;
     }
-    apply_language_bytes(bytes);
 }
+
+}  // namespace
+
+void StringTable::Lng_Parse(const std::filesystem::path& file) { apply_language_file(*this, file); }
 
 const std::string& StringTable::operator[](int n) const {
     static const std::string kEmpty;
@@ -98,15 +111,9 @@ const std::string& StringTable::operator[](int n) const {
 
 void Lng_Load(StringTable& table, const std::filesystem::path& Language_Path, std::string& Language_Name) {
     table.Build_Table();
-    std::error_code ec;
-    auto file = Language_Path / (Language_Name + ".lng");
-    if (std::filesystem::is_regular_file(file, ec)) {
-        table.Lng_Parse(file);
-        return;
-    }
+    if (apply_language_file(table, Language_Path / (Language_Name + ".lng"))) return;
     Language_Name = "English";
-    auto english = Language_Path / "English.lng";
-    if (std::filesystem::is_regular_file(english, ec)) table.Lng_Parse(english);
+    apply_language_file(table, Language_Path / "English.lng");
 }
 
 }  // namespace zv

@@ -13,7 +13,8 @@ public:
     static constexpr int kSize = 3600;
 
     void Build_Table();
-    // Applies every line of a language file; an unreadable file changes nothing.
+    // Applies every line of a language file; an unreadable file changes nothing
+    // and its reason goes to stderr.
     void Lng_Parse(const std::filesystem::path& file);
     // The same for a file's bytes already in memory; returns the numbers of the
     // entries its lines set, in line order.

@@ -20,6 +20,13 @@ void load_xml_file(pugi::xml_document& doc, const std::filesystem::path& file) {
     load_xml_bytes(doc, read_file(file), file.string());
 }
 
+bool load_xml_file_if_present(pugi::xml_document& doc, const std::filesystem::path& file) {
+    const auto bytes = read_file_if_present(file);
+    if (!bytes) return false;
+    load_xml_bytes(doc, *bytes, file.string());
+    return true;
+}
+
 pugi::xml_node first_node(const pugi::xml_document& doc) {
     for (pugi::xml_node n = doc.first_child(); n; n = n.next_sibling())
         if (n.type() == pugi::node_element) return n;

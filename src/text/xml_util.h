@@ -11,6 +11,8 @@ namespace zv {
 // Parses a file with comments kept as nodes. Throws zv::Error naming the file,
 // the parser's reason and the byte offset when it is not well-formed.
 void load_xml_file(pugi::xml_document& doc, const std::filesystem::path& file);
+// The same; false (and the document left empty) when nothing is at the path.
+bool load_xml_file_if_present(pugi::xml_document& doc, const std::filesystem::path& file);
 void load_xml_bytes(pugi::xml_document& doc, std::string_view bytes, const std::string& what);
 
 // The document's root as our readers take it: the first element child, so a

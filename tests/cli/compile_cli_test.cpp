@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <nlohmann/json.hpp>
 
 #include "common/test_support.h"
@@ -45,4 +47,36 @@ TEST(CliCompile, ErrorsExitOneAndLeaveTheBanks) {
     EXPECT_EQ(r.code, 1);
     EXPECT_FALSE(fs::exists(d / "missing"));
     EXPECT_EQ(run_program({kCli, "compile"}).code, 2);
+}
+
+// A project file that is there but is no readable file stops the compile with
+// its name and reason; it is never taken for a missing file, and a pipe never
+// makes the compile wait.
+TEST(CliCompile, ProjectFileThatIsNoFileStopsWithItsReason) {
+    struct Case {
+        const char* file;
+        const char* kind;  // folder, pipe or loop
+        const char* reason;
+    } cases[] = {
+        {"ParGen.xml", "folder", "it is a folder"},
+        {"ParGen.xml", "pipe", "it is a named pipe"},
+        {"ParGen.xml", "loop", "symbolic links"},
+        {"PROFINET_Master_Network.xml", "pipe", "it is a named pipe"},
+        {"EtherCAT_Slave.xml", "folder", "it is a folder"},
+        {"EtherCAT_Slave_Group.xml", "loop", "symbolic links"},
+    };
+    for (const Case& c : cases) {
+        zvtest::TempDir d;
+        const fs::path project = d / "P";
+        fs::create_directories(project / "bin");
+        const fs::path file = project / c.file;
+        if (std::string(c.kind) == "folder") fs::create_directory(file);
+        if (std::string(c.kind) == "pipe") ASSERT_EQ(mkfifo(file.c_str(), 0600), 0);
+        if (std::string(c.kind) == "loop") fs::create_symlink(file, file);
+        auto r = run_program({"/usr/bin/timeout", "20", kCli, "compile", project.string()});
+        EXPECT_EQ(r.code, 1) << c.file << " " << c.kind << ": " << r.err;
+        EXPECT_NE(r.err.find(file.string()), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(c.reason), std::string::npos) << r.err;
+        EXPECT_FALSE(fs::exists(project / "bin" / "bank1.bin")) << c.file;
+    }
 }

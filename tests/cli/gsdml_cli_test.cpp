@@ -1,6 +1,8 @@
 // The gsdml and catalog commands as a script sees them.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <nlohmann/json.hpp>
 #include <regex>
 
@@ -57,9 +59,11 @@ TEST(GsdmlCommand, ReasonsForFilesThatDoNotDecode) {
         {kFixtures / "not-well-formed.xml", "not well-formed XML: Start-end tags mismatch at line 4"},
         {dir / "GSDML-noio.xml", "DeviceAccessPointItem[ID=\"DAP1\"]: required element IOConfigData is missing"},
         {dir / "absent.xml", "no such file"},
+        {dir / "GSDML-pipe.xml", "it is a named pipe"},
     };
+    ASSERT_EQ(mkfifo((dir / "GSDML-pipe.xml").c_str(), 0600), 0);
     for (const Case& c : cases) {
-        auto r = zvtest::run_program({kCli, "gsdml", c.file.string()});
+        auto r = zvtest::run_program({"/usr/bin/timeout", "20", kCli, "gsdml", c.file.string()});
         EXPECT_EQ(r.code, 1) << c.file;
         EXPECT_NE(r.err.find(c.reason), std::string::npos) << r.err;
         EXPECT_EQ(r.out, "");

@@ -2,6 +2,7 @@
 
 #include "common/test_support.h"
 #include "shell/workspace.h"
+#include "text/string_table.h"
 
 namespace fs = std::filesystem;
 using zv::ShellState;
@@ -158,4 +159,28 @@ TEST(Workspace, UnwritableSettingsReportFalse) {
     ShellState s = start_in(dir.path);
     s.Program_Path = dir / "no/such/folder";
     EXPECT_FALSE(zv::Save_Setting(s));
+}
+
+// The settings file and the language file have defaults for a missing file: one
+// that is there but cannot be read gives those defaults too, with the reason on
+// stderr, and start-up goes on.
+TEST(Workspace, SettingsOrLanguageThatIsNoFileGivesDefaultsAndTheReason) {
+    zvtest::TempDir dir;
+    fs::create_directory(dir / "Zevirovave.xml");
+    testing::internal::CaptureStderr();
+    ShellState s = start_in(dir.path);
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(s.Device_IP, "192.168.2.205");
+    EXPECT_EQ(s.Language_Name, "English");
+    EXPECT_NE(err.find((dir / "Zevirovave.xml").string() + ": it is a folder"), std::string::npos) << err;
+
+    fs::create_directory(dir / "LANGUAGE" / "Italiano.lng");
+    zv::StringTable t;
+    std::string name = "Italiano";
+    testing::internal::CaptureStderr();
+    zv::Lng_Load(t, dir / "LANGUAGE", name);
+    err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(name, "English");
+    EXPECT_EQ(t[15], "New Configuration");
+    EXPECT_NE(err.find("Italiano.lng: it is a folder"), std::string::npos) << err;
 }

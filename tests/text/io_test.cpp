@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "common/test_support.h"
 #include "text/encoding.h"
 #include "text/error.h"
@@ -55,4 +58,66 @@ TEST(Encoding, SearchFoldDropsCaseAndAccents) {
         {"a\xFF" "b", "a\xEF\xBF\xBD" "b"},
     };
     for (const auto& [in, out] : cases) EXPECT_EQ(zv::search_fold(in), out) << in;
+}
+
+// What stands where a file is expected decides: its bytes, "absent" for the
+// caller's defaults, or an error that names the file and why. Never a hang on a
+// pipe, never an allocation of whatever size a folder reports.
+TEST(FileIo, ReadsOnlyRegularFilesWithinTheBound) {
+    namespace fs = std::filesystem;
+    zvtest::TempDir dir;
+    zvtest::spit(dir / "plain", "abc");
+    fs::create_directory(dir / "folder");
+    ASSERT_EQ(mkfifo((dir / "pipe").c_str(), 0600), 0);
+    fs::create_symlink(dir / "nowhere", dir / "dangling");
+    fs::create_symlink(dir / "loop", dir / "loop");
+    zvtest::spit(dir / "big", std::string(11, 'x'));
+    struct Case {
+        const char* name;
+        const char* bytes;   // nullptr: read_file_if_present gives nothing
+        const char* reason;  // non-empty: both readers throw this
+    } cases[] = {
+        {"plain", "abc", ""},
+        {"absent", nullptr, "no such file"},
+        {"dangling", nullptr, "no such file"},
+        {"folder", nullptr, "it is a folder"},
+        {"pipe", nullptr, "it is a named pipe"},
+        {"loop", nullptr, "symbolic links"},
+        {"big", nullptr, "11 bytes, more than the 10"},
+    };
+    for (const Case& c : cases) {
+        const fs::path file = dir / c.name;
+        const bool absent = !c.bytes && std::string(c.reason) == "no such file";
+        try {
+            auto got = zv::read_file_if_present(file, 10);
+            EXPECT_TRUE(c.bytes || absent) << c.name << " read as present";
+            if (c.bytes) EXPECT_EQ(got, std::string(c.bytes)) << c.name;
+            if (absent) EXPECT_FALSE(got) << c.name;
+        } catch (const zv::Error& e) {
+            EXPECT_FALSE(c.bytes || absent) << c.name << ": " << e.what();
+            EXPECT_NE(std::string(e.what()).find(file.string()), std::string::npos) << e.what();
+            EXPECT_NE(std::string(e.what()).find(c.reason), std::string::npos) << e.what();
+        }
+        if (*c.reason) {
+            try {
+                zv::read_file(file, 10);
+                ADD_FAILURE() << c.name << " read";
+            } catch (const zv::Error& e) {
+                EXPECT_NE(std::string(e.what()).find(c.reason), std::string::npos) << e.what();
+            }
+        }
+    }
+}
+
+TEST(FileIo, UnreadableFileIsAnErrorNotAMissingFile) {
+    if (geteuid() == 0) GTEST_SKIP() << "root reads files whatever their permissions";
+    zvtest::TempDir dir;
+    zvtest::spit(dir / "secret", "x");
+    std::filesystem::permissions(dir / "secret", std::filesystem::perms::none);
+    try {
+        zv::read_file_if_present(dir / "secret");
+        ADD_FAILURE();
+    } catch (const zv::Error& e) {
+        EXPECT_NE(std::string(e.what()).find("Permission denied"), std::string::npos) << e.what();
+    }
 }

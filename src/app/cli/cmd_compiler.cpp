@@ -43,14 +43,8 @@ int dump(const Args& a) {
         throw UsageError("the bank cannot be told from the file name " + file.filename().string() +
                          " (bank1.bin, bank2.bin or bank3.bin); give --bank 1, 2 or 3");
     }
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(file, ec)) throw Error("No bank file " + file.string());
-    const auto size = std::filesystem::file_size(file, ec);
-    if (!ec && size > kBankDumpMaxFile)
-        throw Error(file.string() + " has " + std::to_string(size) + " bytes; no bank image comes near " +
-                    std::to_string(kBankDumpMaxFile) + ", so it is not read.");
-
-    const nlohmann::ordered_json j = dump_bank(bank, read_file(file));
+    // No bank image comes near the bound, so a larger file is not a bank and is not read.
+    const nlohmann::ordered_json j = dump_bank(bank, read_file(file, kBankDumpMaxFile));
     std::cout << j.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << "\n";
     for (const auto& p : j["problems"]) std::cerr << file.string() << ": " << p.get<std::string>() << "\n";
     return j["problems"].empty() ? 0 : 1;
