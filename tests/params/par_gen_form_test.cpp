@@ -78,7 +78,7 @@ TEST(ParGenForm, OkWritesOnlyAfterAPassingCheck) {
     f.form.load(d / "ParGen.xml");
     f.form.values.node_address = "0";
     EXPECT_FALSE(f.form.ok(d / "ParGen.xml"));
-    EXPECT_FALSE(zv::file_exists(d / "ParGen.xml"));
+    EXPECT_FALSE(std::filesystem::exists(d / "ParGen.xml"));
 
     f.form.values.node_address = "5";
     f.form.values.enable_dns = false;
