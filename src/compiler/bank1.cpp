@@ -125,7 +125,9 @@ void Read_ParGen(const fs::path& file, TGeneral_Param& g, TEtherCAT_Slave_Config
 
     Parse_Eeprom_Config(f.text("EtherCAT_Slave_Eeprom_Config").value_or(kDefaultEepromConfig), c);
     c.Revision_Number = f.uint32("EtherCAT_Slave_Revision_Number").value_or(0);
-    g.set_text(general::kSlaveName, 16, fitting_text(f, "EtherCAT_Slave_Name", kDefaultNameOfStation, 15));
+    // A display name: like the host name, cut to its field.
+    g.set_text(general::kSlaveName, 16,
+               to_code_unit_bytes(f.text("EtherCAT_Slave_Name").value_or(kDefaultNameOfStation)).substr(0, 15));
     c.Node_Address = static_cast<uint16_t>(f.int32("EtherCAT_Slave_Node_Address").value_or(1));
     c.Clear_Data = f.flag("EtherCAT_Slave_Clear_Data") ? 1 : 0;
 }

@@ -9,6 +9,7 @@
 #include "compiler/bank3.h"
 #include "ethercat/ethercat_files.h"
 #include "text/encoding.h"
+#include "text/number_text.h"
 #include "text/text_util.h"
 
 namespace zv {
@@ -38,14 +39,13 @@ std::optional<long long> init_integer_value(std::string_view s) {
     return neg ? static_cast<long long>(0 - static_cast<unsigned long long>(r)) : r;
 }
 
+// Typed with either decimal separator, as parameter values are.
 std::optional<float> init_float_value(std::string_view s) {
-    s = trim(s);
-    double v = 0;
-    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-    if (s.empty() || ec != std::errc() || p != s.data() + s.size()) return std::nullopt;
+    const std::optional<double> v = parse_user_number(trim(s));
+    if (!v) return std::nullopt;
     // Converting a double beyond the float range is undefined; such a value is no Float32.
-    if (!(std::fabs(v) <= static_cast<double>(std::numeric_limits<float>::max()))) return std::nullopt;
-    return static_cast<float>(v);
+    if (!(std::fabs(*v) <= static_cast<double>(std::numeric_limits<float>::max()))) return std::nullopt;
+    return static_cast<float>(*v);
 }
 
 namespace {

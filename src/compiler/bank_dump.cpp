@@ -146,16 +146,15 @@ constexpr size_t size_of(std::span<const FieldLayout> layout) {
     return s;
 }
 
-// A zero-filled text field: the text up to its first zero byte.
-Json text_value(Image& img, size_t at, size_t size, const std::string& what) {
+// A zero-filled text field: everything before the zero fill. A zero byte inside
+// is no damage: a character whose low byte is 0 is stored so.
+Json text_value(Image& img, size_t at, size_t size) {
     const std::string_view b = img.bytes(at, size);
-    const size_t end = b.find('\0');
-    if (end != std::string_view::npos && b.find_first_not_of('\0', end) != std::string_view::npos)
-        img.problem(what + " at offset " + n(at) + ": bytes after the end of the text are not zero");
-    return code_unit_text(b.substr(0, end));
+    const size_t last = b.find_last_not_of('\0');
+    return code_unit_text(b.substr(0, last == std::string_view::npos ? 0 : last + 1));
 }
 
-Json value_of(Image& img, size_t at, const FieldLayout& s, const std::string& where, bool big_endian) {
+Json value_of(Image& img, size_t at, const FieldLayout& s, bool big_endian) {
     switch (s.kind) {
         case Kind::Unsigned: return big_endian ? img.be(at, s.size) : img.le(at, s.size);
         case Kind::Signed: {
@@ -171,22 +170,21 @@ Json value_of(Image& img, size_t at, const FieldLayout& s, const std::string& wh
             }
             return t;
         }
-        case Kind::Text: return text_value(img, at, s.size, where + " " + s.name);
+        case Kind::Text: return text_value(img, at, s.size);
         case Kind::Hex: return hex_bytes(img.bytes(at, s.size));
     }
     return nullptr;
 }
 
 // The fields of a structure at `off` (its bytes already taken) into `into`.
-void put_fields(Image& img, size_t off, std::span<const FieldLayout> layout, Json& into, const std::string& where,
-                bool big_endian = false) {
-    for (const FieldLayout& s : layout) into[s.name] = field(off + s.offset, value_of(img, off + s.offset, s, where, big_endian));
+void put_fields(Image& img, size_t off, std::span<const FieldLayout> layout, Json& into, bool big_endian = false) {
+    for (const FieldLayout& s : layout) into[s.name] = field(off + s.offset, value_of(img, off + s.offset, s, big_endian));
 }
 
 // Takes a structure and decodes its fields; false when it cannot be taken.
 bool structure(Image& img, size_t off, std::span<const FieldLayout> layout, Json& into, const std::string& what) {
     if (!img.take(off, size_of(layout), what)) return false;
-    put_fields(img, off, layout, into, what);
+    put_fields(img, off, layout, into);
     return true;
 }
 
@@ -228,7 +226,7 @@ void dump_bank1(Image& img, Json& j) {
     for (const FieldLayout& s : kGeneral) {
         std::fill_n(named.begin() + static_cast<long>(s.offset), s.size, true);
         if (s.offset + s.size <= have)
-            g[s.name] = field(s.offset, value_of(img, s.offset, s, "general record", false));
+            g[s.name] = field(s.offset, value_of(img, s.offset, s, false));
     }
     if (have == general::kSize) {
         uint32_t sum = 0;
@@ -311,7 +309,7 @@ public:
             return fail();
         }
         if (!img_.take(pos_, size, where_ + ", " + what)) return fail();
-        put_fields(img_, pos_, layout, into, where_ + ", " + what, true);
+        put_fields(img_, pos_, layout, into, true);
         pos_ += size;
         return true;
     }
@@ -349,7 +347,7 @@ Json position_rules(Image& img, uint64_t address, const std::string& what) {
         if (!img.take(off, 16, what + " " + n(rules.size()))) break;
         if (img.bytes(off, 16) == std::string(16, '\xFF')) break;
         Json r = Json::object();
-        put_fields(img, off, kPositionRule, r, what);
+        put_fields(img, off, kPositionRule, r);
         rules.push_back(r);
     }
     return rules;
@@ -593,7 +591,7 @@ Json init_value(Image& img, size_t at, uint64_t type, size_t length) {
 Json variable(Image& img, size_t at, size_t k, const Direction& d, const Json& groups) {
     const std::string what = std::string(d.name) + " entry " + n(k);
     Json e = Json::object();
-    put_fields(img, at, kVariable, e, what);
+    put_fields(img, at, kVariable, e);
     const uint64_t type = value(e, "Type_Code");
     if (type < std::size(kTypeNames)) e["Type_Code"]["name"] = kTypeNames[type];
 

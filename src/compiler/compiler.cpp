@@ -2,6 +2,7 @@
 
 #include <system_error>
 
+#include "compiler/bank_set.h"
 #include "text/error.h"
 #include "text/file_io.h"
 
@@ -37,7 +38,15 @@ void BankCompiler::Write_Banks(const ShellState& s) const {
         fs::create_directories(bin, ec);
         if (ec) throw Error("Cannot create the folder " + bin.string() + ": " + ec.message());
     }
-    write_files_atomic({{bin / "bank1.bin", images_[0]}, {bin / "bank2.bin", images_[1]}, {bin / "bank3.bin", images_[2]}});
+    const fs::path files[] = {bin / "bank1.bin", bin / "bank2.bin", bin / "bank3.bin", bin / kBankSetFileName};
+    // What an earlier compilation left when it was killed before its renames.
+    for (const fs::path& f : files) remove_leftover_temporaries(f);
+    // The record goes last: until it is renamed into place, a set of files that
+    // a cut-short write left mixed does not match the record.
+    write_files_atomic({{files[0], images_[0]},
+                        {files[1], images_[1]},
+                        {files[2], images_[2]},
+                        {files[3], bank_set_record(images_)}});
 }
 
 void compile_project(const ShellState& s) {

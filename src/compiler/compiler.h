@@ -17,7 +17,9 @@ public:
     // zv::Error (and keeps no image) when a file cannot be compiled.
     void Compile_Banks(const ShellState& s);
     // Writes bin/bank1.bin, bank2.bin and bank3.bin, creating the bin folder when
-    // it is missing: all three files or, on any failure, none (zv::Error).
+    // it is missing: all three files or, on any failure, none (zv::Error). The
+    // record of the set (bank_set.h) follows them, and temporary files that a
+    // killed compilation left behind are removed first.
     void Write_Banks(const ShellState& s) const;
 
     // The filled part of each buffer (bank 1 first); empty before a compilation.

@@ -41,7 +41,10 @@ struct Fd {
 
 // nullopt when nothing is at the path and `absent_ok`; throws for everything else that is not readable.
 std::optional<std::string> read_regular(const fs::path& file, std::uintmax_t max_bytes, bool absent_ok) {
-    if (file.empty()) refuse(file, "no file name");
+    if (file.empty()) {
+        if (absent_ok) return std::nullopt;  // no path names nothing
+        refuse(file, "no file name");
+    }
     // O_NONBLOCK: opening a named pipe without a writer must not wait; the type is
     // checked on the open descriptor, so a swap after the check cannot slip a pipe in.
     Fd f{::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY)};
@@ -126,6 +129,16 @@ void rename_into_place(const fs::path& tmp, const fs::path& file) {
 }
 
 }  // namespace
+
+void remove_leftover_temporaries(const fs::path& file) {
+    const std::string prefix = "." + file.filename().string() + ".tmp";
+    std::error_code ec;
+    for (fs::directory_iterator it(file.parent_path(), ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        std::error_code kind;
+        if (name.rfind(prefix, 0) == 0 && it->is_regular_file(kind)) fs::remove(it->path(), kind);
+    }
+}
 
 void write_file_atomic(const fs::path& file, std::string_view bytes) {
     rename_into_place(write_temp(file, bytes), file);

@@ -28,6 +28,10 @@ std::optional<std::string> read_file_if_present(const std::filesystem::path& fil
 // so an interrupted save never leaves a half-written file. Throws zv::Error.
 void write_file_atomic(const std::filesystem::path& file, std::string_view bytes);
 
+// Removes the temporary files that writes of `file` left behind when the
+// process was killed before their rename.
+void remove_leftover_temporaries(const std::filesystem::path& file);
+
 // All files or none: every content goes to its temporary file first, and only
 // when all are written are they renamed into place.
 void write_files_atomic(const std::vector<std::pair<std::filesystem::path, std::string>>& files);

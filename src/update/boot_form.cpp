@@ -1,5 +1,7 @@
 #include "update/boot_form.h"
 
+#include "compiler/bank_set.h"
+#include "text/error.h"
 #include "text/file_io.h"
 #include "text/text_util.h"
 #include "update/job_file.h"
@@ -51,6 +53,11 @@ BootForm::UpdateResult BootForm::Btn_UpdateClick() {
 }
 
 BootForm::UpdateResult BootForm::check() {
+    // A set of bank files mixed by a cut-short compilation must never reach the device.
+    if (update_option != kFirmwareOnly) {
+        const std::string why = bank_set_mismatch(s_.Project_Path / "bin");
+        if (!why.empty()) throw Error(t_[3350] + "\n" + why);
+    }
     last_ping = Send_Ping(address(), ping_res, echo_, clock_, process_messages);
     if (last_ping.answered) return UpdateResult::Answered;
     if (ping_res == kPingNoAnswer) {

@@ -47,7 +47,9 @@ public:
     // Ping; on an answer remember the values, write the job, start the updater.
     UpdateResult Btn_UpdateClick();
     // Its steps, for callers that report each: the check (with its message on
-    // failure), then remembering the values, then the job and the updater.
+    // failure), then remembering the values, then the job and the updater. When
+    // the option sends the banks and the project's bank files are not one set,
+    // the check throws zv::Error before the device is asked.
     UpdateResult check();
     void remember();
     void write_job_and_start();

@@ -36,10 +36,10 @@ TEST(CliCompile, ErrorsExitOneAndLeaveTheBanks) {
     zvtest::TempDir d;
     fs::path project = d / "P";
     zvtest::spit(project / "bin" / "bank2.bin", "old");
-    zvtest::spit(project / "ParGen.xml", "<Par_Gen><EtherCAT_Slave_Name>abcdefghijklmnopq</EtherCAT_Slave_Name></Par_Gen>");
+    zvtest::spit(project / "ParGen.xml", "<Par_Gen><PROFINET_Master_NAME_STA>abcdefghijklmnopq</PROFINET_Master_NAME_STA></Par_Gen>");
     auto r = run_program({kCli, "compile", project.string()});
     EXPECT_EQ(r.code, 1);
-    EXPECT_NE(r.err.find("EtherCAT_Slave_Name"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("PROFINET_Master_NAME_STA"), std::string::npos) << r.err;
     EXPECT_EQ(zvtest::slurp(project / "bin" / "bank2.bin"), "old");
     EXPECT_FALSE(fs::exists(project / "bin" / "bank1.bin"));
 

@@ -74,7 +74,9 @@ TEST_F(CliDump, TheBankComesFromTheNameOrFromTheOption) {
 }
 
 TEST_F(CliDump, ProblemsGoToStderrAfterTheJson) {
-    // Corrupt bank 1's checksum and cut bank 3 short.
+    // Corrupt bank 1's checksum and cut bank 3 short; without the record of the
+    // set, whose own check has a test of its own below.
+    fs::remove(bin / "bank_set.txt");
     std::string b1 = zvtest::slurp(bin / "bank1.bin");
     b1[2044] = static_cast<char>(b1[2044] + 1);
     zvtest::spit(bin / "bank1.bin", b1);
@@ -99,6 +101,25 @@ TEST_F(CliDump, ProblemsGoToStderrAfterTheJson) {
     EXPECT_EQ(r.code, 1);
     EXPECT_EQ(r.out, "");
     EXPECT_NE(r.err.find("1048577 bytes"), std::string::npos) << r.err;
+}
+
+TEST_F(CliDump, BankThatIsNotOfTheRecordedSetIsAProblem) {
+    zvtest::spit(d / "P" / "ParGen.xml", "<Par_Gen><Eth_Conn_Device_Name>other</Eth_Conn_Device_Name></Par_Gen>");
+    const std::string first_bank1 = zvtest::slurp(bin / "bank1.bin");
+    ASSERT_EQ(run_program({kCli, "compile", (d / "P").string()}).code, 0);
+    // As if the compilation had been killed before it renamed its bank 1.
+    zvtest::spit(bin / "bank1.bin", first_bank1);
+    for (const char* bank : {"bank1.bin", "bank3.bin"}) {
+        auto r = run_program({kCli, "dump", (bin / bank).string()});
+        EXPECT_EQ(r.code, 1) << bank;
+        auto j = nlohmann::json::parse(r.out);
+        ASSERT_EQ(j["problems"].size(), 1u) << r.out;
+        EXPECT_NE(r.err.find("do not come from one compilation (" + (bin / "bank1.bin").string() + " is not the file"),
+                  std::string::npos)
+            << r.err;
+    }
+    // A copy away from the record is decoded as it stands.
+    EXPECT_EQ(run_program({kCli, "dump", copy(1, "bank1.bin")}).code, 0);
 }
 
 TEST(CliDumpHelp, ExplainsTheCommand) {

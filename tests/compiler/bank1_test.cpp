@@ -119,6 +119,8 @@ TEST(Bank1, ParGenValuesReachTheirFields) {
              g.text(80, "abcdefghijklmno");
              g.text(1396, "ABCDEFGHIJKLMNO");
          }},
+        {"slave name of 17 characters is cut to 15, as the host name is",
+         "<EtherCAT_Slave_Name>ABCDEFGHIJKLMNOPQ</EtherCAT_Slave_Name>", [](Bytes& g) { g.text(1396, "ABCDEFGHIJKLMNO"); }},
         {"empty names stay empty",
          "<PROFINET_Master_NAME_STA></PROFINET_Master_NAME_STA><EtherCAT_Slave_Name/>",
          [](Bytes& g) {
@@ -202,7 +204,6 @@ TEST(Bank1, FieldsThatDoNotFitAreRejectedNamingTheElement) {
     };
     for (const Row& r : std::vector<Row>{
              {"<PROFINET_Master_NAME_STA>abcdefghijklmnop</PROFINET_Master_NAME_STA>", "PROFINET_Master_NAME_STA"},
-             {"<EtherCAT_Slave_Name>ABCDEFGHIJKLMNOP</EtherCAT_Slave_Name>", "EtherCAT_Slave_Name"},
              {"<EtherCAT_Slave_Eeprom_Config>800F00CC8813ff0000000080000001</EtherCAT_Slave_Eeprom_Config>",
               "EtherCAT_Slave_Eeprom_Config"},
          }) {

@@ -89,6 +89,10 @@ TEST(Bank1Dump, CompiledRecordsShowWhatWasPutIn) {
           {"Gateway", "192.168.0.254"},
           {"Device_Name", host40.substr(0, 31)},
           {"Name_Of_Station", "caf\xC3\xA9"}}},
+        // U+0100 is stored as 00 by the one-byte rule: the text goes on after it.
+        {"a character whose low byte is 0",
+         "<Eth_Conn_Device_Name>ab\xC4\x80" "cd</Eth_Conn_Device_Name>",
+         {{"Device_Name", std::string("ab\0cd", 5)}}},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.what);
@@ -142,9 +146,6 @@ TEST(Bank1Dump, DamagedRecords) {
                       [](Bytes& b) { b.b += "ab"; },
                       {"bytes 2048 to 2049 (2 bytes) are not reached"},
                       [](const Json& j) { EXPECT_EQ(j.at("problems").size(), 1u); }},
-                     {"text after the end of a name",
-                      [](Bytes& b) { b.u8(80 + 14, 'x'); },
-                      {"Name_Of_Station at offset 80: bytes after the end of the text"}},
                  });
 }
 

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 
+#include "compiler/bank_set.h"
 #include "compiler_fixture.h"
 #include "params/par_gen.h"
 #include "text/error.h"
@@ -153,6 +155,48 @@ TEST(Compiler, EmptyEtherCATAndNetworkFilesCompileToTheEmptyImages) {
     zv::compile_project(p.s);
     EXPECT_TRUE(zvtest::same_bytes(p.bank(2), empty_bank2()));
     EXPECT_EQ(p.bank(3).size(), 16557u);
+}
+
+// A compilation killed between its renames leaves files of two compilations;
+// the record written last tells such a set from one that a single compilation wrote.
+TEST(Compiler, TheRecordOfTheSetTellsAMixFromOneCompilation) {
+    zvtest::ProjectFixture p;
+    const fs::path bin = p.s.Project_Path / "bin";
+    const std::string names[] = {"bank1.bin", "bank2.bin", "bank3.bin", zv::kBankSetFileName};
+    p.par_gen("<Eth_Conn_Device_Name>old</Eth_Conn_Device_Name><EtherCAT_Slave_Revision_Number>1</EtherCAT_Slave_Revision_Number>");
+    zv::compile_project(p.s);
+    EXPECT_EQ(zv::bank_set_mismatch(bin), "");
+    std::map<std::string, std::string> old;
+    for (const auto& n : names) old[n] = zvtest::slurp(bin / n);
+    p.par_gen("<Eth_Conn_Device_Name>new</Eth_Conn_Device_Name><EtherCAT_Slave_Revision_Number>2</EtherCAT_Slave_Revision_Number>");
+
+    struct Case {
+        std::vector<std::string> old_files;  // what the cut-short compilation had not yet replaced
+        const char* reason;                  // "" when the set is sound
+    } cases[] = {
+        {{}, ""},
+        {{"bank2.bin", "bank3.bin", zv::kBankSetFileName}, "bank1.bin is not the file that"},
+        {{"bank3.bin", zv::kBankSetFileName}, "bank1.bin is not the file that"},
+        {{zv::kBankSetFileName}, "bank1.bin is not the file that"},
+        {{"bank1.bin", "bank2.bin", "bank3.bin", zv::kBankSetFileName}, ""},  // nothing renamed yet: the old set
+        {{"bank3.bin"}, "bank3.bin is not the file that"},
+    };
+    for (const Case& c : cases) {
+        zvtest::spit(bin / ".bank2.bin.tmp123", "left by a killed compilation");
+        zv::compile_project(p.s);
+        EXPECT_FALSE(fs::exists(bin / ".bank2.bin.tmp123"));
+        EXPECT_EQ(std::distance(fs::directory_iterator(bin), fs::directory_iterator{}), 4);
+        for (const auto& n : c.old_files) zvtest::spit(bin / n, old[n]);
+        const std::string why = zv::bank_set_mismatch(bin);
+        if (!*c.reason) EXPECT_EQ(why, "");
+        else EXPECT_NE(why.find(c.reason), std::string::npos) << why;
+    }
+
+    fs::remove(bin / zv::kBankSetFileName);
+    EXPECT_NE(zv::bank_set_mismatch(bin).find("there is no record"), std::string::npos);
+    EXPECT_EQ(zv::bank_set_mismatch(bin, false), "");
+    zvtest::spit(bin / zv::kBankSetFileName, "bank1.bin 2048\n");
+    EXPECT_NE(zv::bank_set_mismatch(bin).find("is damaged"), std::string::npos);
 }
 
 TEST(Compiler, WriteBanksRefusesBeforeACompilation) {

@@ -193,3 +193,28 @@ TEST(BootDialog, SaysHowTheUpdaterEndedAndWarnsOfAMissingFirmwareFile) {
         EXPECT_EQ(dev.host, "127.127.127.1");
     }
 }
+
+// Update Device UDP compiles, and the update button then checks that the bank
+// files are still the set that compilation wrote before it asks the device.
+TEST(BootDialog, UpdateRefusesBankFilesThatAreNotOneSet) {
+    BootGui f;
+    zv::ui::TFBoot& d = f.boot();
+    Device dev;
+    d.set_echo_client(&dev);
+    d.set_clock(&dev);
+    std::vector<fs::path> started;
+    d.start_program = [&](const fs::path& p, const std::string&, bool) { started.push_back(p); };
+    ASSERT_TRUE(f.open([&] {
+        // Another compilation's bank 2 in place of this one's.
+        zvtest::spit(f.dir / "PROJECTS/P/bin/bank2.bin", "older");
+        for (auto* e : d.E_IP) zvtest::retype(e, "127");
+        zvtest::click(d.Btn_Update);
+        zvtest::click(d.Btn_Cancel);
+    }));
+    ASSERT_EQ(f.prompter.shown.size(), 1u);
+    EXPECT_EQ(f.prompter.shown[0].kind, "error");
+    EXPECT_EQ(f.prompter.shown[0].text.rfind(f.ctx.String_Table[3350], 0), 0u) << f.prompter.shown[0].text;
+    EXPECT_EQ(dev.host, "");
+    EXPECT_TRUE(started.empty());
+    EXPECT_FALSE(fs::exists(f.dir / "Ethernet_Update.xml"));
+}

@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 
 #include "common/test_support.h"
+#include "compiler/compiler.h"
+#include "text/error.h"
 #include "shell/start_program.h"
 #include "shell/workspace.h"
 #include "update/boot_form.h"
@@ -181,6 +183,40 @@ TEST(BootForm, NoAnswerKeepsTheRememberedValuesAndWritesNothing) {
     }
 }
 
+// Bank files that one compilation did not write together never reach the
+// device: the update stops before the device is asked, and says to compile again.
+TEST(BootForm, BanksThatAreNotOneSetAreNotSent) {
+    struct Case {
+        int option;
+        bool mixed;
+        bool sent;
+    } cases[] = {{0, false, true}, {0, true, false}, {2, true, false}, {1, true, true}};  // 1 sends no bank
+    for (const Case& c : cases) {
+        Fixture f;
+        zv::compile_project(f.state);
+        if (c.mixed) zvtest::spit(f.state.Project_Path / "bin" / "bank2.bin", "from another compilation");
+        f.device.script = "yy";
+        f.form.E_IP = {"127", "0", "0", "9"};
+        f.form.update_option = c.option;
+        if (c.sent) {
+            EXPECT_EQ(f.form.Btn_UpdateClick(), Result::Answered) << c.option;
+        } else {
+            try {
+                f.form.Btn_UpdateClick();
+                ADD_FAILURE() << c.option;
+            } catch (const zv::Error& e) {
+                const std::string m = e.what();
+                EXPECT_EQ(m.rfind(f.table[3350], 0), 0u) << m;
+                EXPECT_NE(m.find("bank2.bin is not the file"), std::string::npos) << m;
+            }
+            EXPECT_EQ(f.device.n, 0u);
+            EXPECT_EQ(f.state.Device_IP, "192.168.2.205");
+        }
+        EXPECT_EQ(fs::exists(f.job()), c.sent) << c.option;
+        EXPECT_EQ(f.started.size(), c.sent ? 1u : 0u) << c.option;
+    }
+}
+
 // The real echo client and a real updater on loopback.
 TEST(BootForm, EmptyBoxIsAnUnusableAddress) {
     zvtest::TempDir dir;
@@ -191,6 +227,8 @@ TEST(BootForm, EmptyBoxIsAnUnusableAddress) {
     zvtest::ScriptedPrompter p;
     zv::IcmpEchoClient echo;
     int starts = 0;
+    s.Project_Path = s.Projects_Path / "P";
+    zv::compile_project(s);
     zv::BootForm form(t, p, s, echo, [&](const fs::path&, const std::string&, bool) { ++starts; });
     form.E_IP = {"127", "", "0", "1"};
     EXPECT_EQ(form.Btn_UpdateClick(), Result::CheckFailed);
@@ -205,6 +243,7 @@ TEST(BootForm, UpdaterFindsItsJobOnLoopback) {
     zv::ShellState s;
     zv::Create_Workspace(s, dir.path);
     s.Project_Path = s.Projects_Path / "P";
+    zv::compile_project(s);
     zv::StringTable t;
     t.Build_Table();
     zvtest::ScriptedPrompter p;

@@ -5,6 +5,7 @@
 
 #include "app/cli/cli.h"
 #include "compiler/bank_dump.h"
+#include "compiler/bank_set.h"
 #include "compiler/compiler.h"
 #include "shell/workspace.h"
 #include "text/error.h"
@@ -44,7 +45,14 @@ int dump(const Args& a) {
                          " (bank1.bin, bank2.bin or bank3.bin); give --bank 1, 2 or 3");
     }
     // No bank image comes near the bound, so a larger file is not a bank and is not read.
-    const nlohmann::ordered_json j = dump_bank(bank, read_file(file, kBankDumpMaxFile));
+    nlohmann::ordered_json j = dump_bank(bank, read_file(file, kBankDumpMaxFile));
+    // A bank beside its set's record is checked against it, so a mix is seen here too.
+    if (bank_of_file_name(file)) {
+        const std::string why = bank_set_mismatch(file.parent_path(), false);
+        if (!why.empty())
+            j["problems"].push_back("the bank files of this folder do not come from one compilation (" + why +
+                                    "); compile the project again");
+    }
     std::cout << j.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << "\n";
     for (const auto& p : j["problems"]) std::cerr << file.string() << ": " << p.get<std::string>() << "\n";
     return j["problems"].empty() ? 0 : 1;
@@ -55,14 +63,17 @@ const bool registered =
                  "Compile a project folder into bin/bank1.bin, bank2.bin and bank3.bin, as Update Device UDP does.",
                  "Prints the three files with their sizes as JSON. On any error nothing is written and\n"
                  "every bank file stays as it was. A PROFINET device that bank 2 leaves out (its GSDML\n"
-                 "copy is missing or cannot be decoded) is named on stderr.",
+                 "copy is missing or cannot be decoded) is named on stderr. Last, bin/bank_set.txt records\n"
+                 "the size and hash of each file, so that update and dump can tell a set that one\n"
+                 "compilation wrote.",
                  {}, {}, 1, 1, compile}) &&
     add_command({"dump", "BANK_FILE [--bank 1|2|3]",
                  "Decode a bank image as the device reads it and print every field as JSON.",
                  "The bank is told by the file name (bank1.bin, bank2.bin, bank3.bin, in any case)\n"
                  "unless --bank gives it. Each field shows as {\"offset\": N, \"value\": V}; every address\n"
                  "is followed. \"problems\" lists an address outside the image, a bank 1 checksum that\n"
-                 "does not match, a truncated image and bytes no structure reaches; each is also\n"
+                 "does not match, a truncated image, bytes no structure reaches and, beside the\n"
+                 "record bank_set.txt that a compilation writes, bank files that do not match it; each is also\n"
                  "written to stderr and the exit code is then 1, after printing what could be decoded.",
                  {"--bank"}, {}, 1, 1, dump});
 

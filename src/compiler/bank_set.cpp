@@ -1,0 +1,71 @@
+#include "compiler/bank_set.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <sstream>
+
+#include "compiler/bank_dump.h"
+#include "text/error.h"
+#include "text/file_io.h"
+
+namespace zv {
+namespace fs = std::filesystem;
+namespace {
+
+constexpr std::uintmax_t kMaxRecordBytes = 4096;
+
+std::string fnv1a64(const std::string& bytes) {
+    uint64_t h = 14695981039346656037ull;
+    for (unsigned char c : bytes) {
+        h ^= c;
+        h *= 1099511628211ull;
+    }
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(h));
+    return text;
+}
+
+std::string bank_name(int n) { return "bank" + std::to_string(n + 1) + ".bin"; }
+
+std::string line_of(int n, const std::string& image) {
+    return bank_name(n) + " " + std::to_string(image.size()) + " " + fnv1a64(image);
+}
+
+}  // namespace
+
+std::string bank_set_record(const std::array<std::string, 3>& images) {
+    std::string r;
+    for (int n = 0; n < 3; ++n) r += line_of(n, images[n]) + "\n";
+    return r;
+}
+
+std::string bank_set_mismatch(const fs::path& bin, bool record_required) {
+    const fs::path record_file = bin / kBankSetFileName;
+    std::optional<std::string> record;
+    try {
+        record = read_file_if_present(record_file, kMaxRecordBytes);
+    } catch (const Error& e) {
+        return e.what();
+    }
+    if (!record) return record_required ? "there is no record " + record_file.string() + " of the bank files" : "";
+
+    std::istringstream lines(*record);
+    std::string line;
+    for (int n = 0; n < 3; ++n) {
+        if (!std::getline(lines, line) || line.rfind(bank_name(n) + " ", 0) != 0)
+            return record_file.string() + " is damaged";
+        std::string image;
+        try {
+            image = read_file(bin / bank_name(n), kBankDumpMaxFile);
+        } catch (const Error& e) {
+            return e.what();
+        }
+        if (line != line_of(n, image))
+            return (bin / bank_name(n)).string() + " is not the file that " + record_file.string() + " lists";
+    }
+    if (std::getline(lines, line) && !line.empty()) return record_file.string() + " is damaged";
+    return "";
+}
+
+}  // namespace zv

@@ -1,0 +1,23 @@
+#pragma once
+// The three bank files go to the device as one set. They are renamed into place
+// one after the other, so a compilation cut short between two renames would
+// leave a mix; the record written last lists what one compilation produced, and
+// whoever sends or shows the files checks them against it.
+#include <array>
+#include <filesystem>
+#include <string>
+
+namespace zv {
+
+inline constexpr const char* kBankSetFileName = "bank_set.txt";
+
+// One line per bank: its file name, its size in bytes and a 64-bit FNV-1a hash
+// of its bytes in hexadecimal, e.g. "bank1.bin 2048 a1b2c3d4e5f60718".
+std::string bank_set_record(const std::array<std::string, 3>& images);
+
+// Empty when bank1.bin, bank2.bin and bank3.bin of `bin` are the files that the
+// record beside them lists; otherwise why not, naming the file. Without a record
+// that is the reason too, unless `record_required` is false (then "" ).
+std::string bank_set_mismatch(const std::filesystem::path& bin, bool record_required = true);
+
+}  // namespace zv
