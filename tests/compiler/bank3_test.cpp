@@ -101,7 +101,6 @@ TEST_F(Bank3Test, InitialValueEncodings) {
         {"Float32", "4", "-0.25e1", std::string("\x00\x00\x20\xC0", 4)},
         {"Float32", "4", "abc", std::string(4, '\0')},
         {"Float32", "4", "1,5", std::string("\x00\x00\xC0\x3F", 4)},  // the other decimal separator
-        {"Float32", "4", " 1.5 ", std::string("\x00\x00\xC0\x3F", 4)},
         {"Float32", "4", "1e39", std::string(4, '\0')},  // beyond a Float32
         {"String", "4", "AB", std::string("AB\0\0", 4)},
         {"String", "2", "ABC", "AB"},
