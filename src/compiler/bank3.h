@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "ethercat/ethercat_files.h"
 #include "shell/shell_state.h"
 
 namespace zv {
@@ -67,11 +68,8 @@ struct EtherCATTables {
     std::array<uint32_t, kEtherCATGroups> Master_To_Slave_Group_Address{};
 };
 
-// An initial value as the compiler reads it: an integer in decimal, or
-// hexadecimal after "$" or "0x" (up to 64 bits); a Float32 in decimal within the
-// float range. Nothing when the text is not one; the compiler then sends 0.
-std::optional<long long> init_integer_value(std::string_view s);
-std::optional<float> init_float_value(std::string_view s);
+// Initial values are read by init_integer_value and init_float_value
+// (ethercat_files.h); what is not one is sent as 0.
 
 // Header zero, every entry empty (group index -1), no groups.
 void Reset_EtherCAT(EtherCATTables& t);

@@ -1,52 +1,13 @@
 // Filling the EtherCAT tables from the project's two EtherCAT files.
-#include <charconv>
-#include <cmath>
-#include <limits>
-#include <optional>
 #include <cstring>
 #include <filesystem>
 
 #include "compiler/bank3.h"
 #include "ethercat/ethercat_files.h"
 #include "text/encoding.h"
-#include "text/number_text.h"
 #include "text/text_util.h"
 
 namespace zv {
-
-// The integer of an initial value: decimal, or hexadecimal after "$" or "0x";
-// 0 when the text is not one. Hexadecimal takes up to 64 bits.
-std::optional<long long> init_integer_value(std::string_view s) {
-    bool neg = false;
-    if (!s.empty() && (s[0] == '+' || s[0] == '-')) {
-        neg = s[0] == '-';
-        s.remove_prefix(1);
-    }
-    int base = 10;
-    if (s.size() > 1 && s[0] == '$') {
-        base = 16;
-        s.remove_prefix(1);
-    } else if (s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) {
-        base = 16;
-        s.remove_prefix(2);
-    }
-    if (s.empty() || s[0] == '+' || s[0] == '-') return std::nullopt;
-    unsigned long long v = 0;
-    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v, base);
-    if (ec != std::errc() || p != s.data() + s.size()) return std::nullopt;
-    if (base == 10 && v > static_cast<unsigned long long>(INT64_MAX) + (neg ? 1 : 0)) return std::nullopt;
-    const long long r = static_cast<long long>(v);
-    return neg ? static_cast<long long>(0 - static_cast<unsigned long long>(r)) : r;
-}
-
-// Typed with either decimal separator, as parameter values are.
-std::optional<float> init_float_value(std::string_view s) {
-    const std::optional<double> v = parse_user_number(trim(s));
-    if (!v) return std::nullopt;
-    // Converting a double beyond the float range is undefined; such a value is no Float32.
-    if (!(std::fabs(*v) <= static_cast<double>(std::numeric_limits<float>::max()))) return std::nullopt;
-    return static_cast<float>(*v);
-}
 
 namespace {
 
@@ -69,10 +30,6 @@ TypeInfo EtherCAT_Type_Code(const std::string& type) {
     return {0, 0};
 }
 
-long long init_integer(std::string_view s) { return init_integer_value(s).value_or(0); }
-
-float init_float(std::string_view s) { return init_float_value(s).value_or(0.0f); }
-
 std::string little_endian(unsigned long long v, int n) {
     std::string b;
     for (int i = 0; i < n; ++i) b.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
@@ -91,15 +48,15 @@ uint32_t Encode_Init_Value(const std::string& text, TEtherCAT_Variable& v, uint3
     if (text.empty()) return V;
     std::string bytes;
     switch (v.Type_Code) {
-        case 1: bytes = little_endian(static_cast<unsigned long long>(init_integer(text)) & 1, 1); break;
+        case 1: bytes = little_endian(static_cast<unsigned long long>(init_integer_value(text).value_or(0)) & 1, 1); break;
         case 2:
-        case 5: bytes = little_endian(static_cast<unsigned long long>(init_integer(text)), 1); break;
+        case 5: bytes = little_endian(static_cast<unsigned long long>(init_integer_value(text).value_or(0)), 1); break;
         case 3:
-        case 6: bytes = little_endian(static_cast<unsigned long long>(init_integer(text)), 2); break;
+        case 6: bytes = little_endian(static_cast<unsigned long long>(init_integer_value(text).value_or(0)), 2); break;
         case 4:
-        case 7: bytes = little_endian(static_cast<unsigned long long>(init_integer(text)), 4); break;
+        case 7: bytes = little_endian(static_cast<unsigned long long>(init_integer_value(text).value_or(0)), 4); break;
         case 8: {
-            const float f = init_float(text);
+            const float f = init_float_value(text).value_or(0.0f);
             uint32_t u;
             std::memcpy(&u, &f, 4);
             bytes = little_endian(u, 4);

@@ -1,10 +1,16 @@
 #include "ethercat/ethercat_files.h"
 
+#include <cfloat>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+
 #include <pugixml.hpp>
 
 #include "shell/product.h"
 #include "text/error.h"
 #include "text/file_io.h"
+#include "text/number_text.h"
 #include "text/text_util.h"
 #include "text/xml_util.h"
 
@@ -165,6 +171,75 @@ void check_group_limits(const GroupLists& lists, const std::filesystem::path& fi
     };
     check(lists.Slave_to_Master, "Slave To Master");
     check(lists.Master_to_Slave, "Master To Slave");
+}
+
+namespace {
+
+bool hex_text(std::string_view s) {
+    if (!s.empty() && (s[0] == '+' || s[0] == '-')) s.remove_prefix(1);
+    return (s.size() > 1 && s[0] == '$') || (s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X'));
+}
+
+std::string quoted(std::string_view v) { return "\"" + std::string(v) + "\""; }
+
+}  // namespace
+
+std::optional<long long> init_integer_value(std::string_view s) {
+    bool neg = false;
+    if (!s.empty() && (s[0] == '+' || s[0] == '-')) {
+        neg = s[0] == '-';
+        s.remove_prefix(1);
+    }
+    int base = 10;
+    if (s.size() > 1 && s[0] == '$') {
+        base = 16;
+        s.remove_prefix(1);
+    } else if (s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) {
+        base = 16;
+        s.remove_prefix(2);
+    }
+    if (s.empty() || s[0] == '+' || s[0] == '-') return std::nullopt;
+    unsigned long long v = 0;
+    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v, base);
+    if (ec != std::errc() || p != s.data() + s.size()) return std::nullopt;
+    if (base == 10 && v > static_cast<unsigned long long>(INT64_MAX) + (neg ? 1 : 0)) return std::nullopt;
+    const long long r = static_cast<long long>(v);
+    return neg ? static_cast<long long>(0 - static_cast<unsigned long long>(r)) : r;
+}
+
+std::optional<float> init_float_value(std::string_view s) {
+    const std::optional<double> v = parse_user_number(trim(s));
+    if (!v || std::fabs(*v) > FLT_MAX) return std::nullopt;
+    return static_cast<float>(*v);
+}
+
+std::string init_value_warning(std::string_view type, std::string_view value) {
+    if (value.empty()) return {};
+    if (type == "Float32") {
+        if (!parse_user_number(trim(value))) return quoted(value) + " is not a number, as Float32 needs";
+        if (!init_float_value(value)) return quoted(value) + " does not fit Float32";
+        return {};
+    }
+    static const struct {
+        const char* name;
+        long long lo, hi;
+        int bits;
+    } kIntegers[] = {{"Bool", 0, 1, 1},          {"Int8", -128, 127, 8},        {"UInt8", 0, 255, 8},
+                     {"Int16", -32768, 32767, 16}, {"UInt16", 0, 65535, 16},     {"Int32", INT32_MIN, INT32_MAX, 32},
+                     {"UInt32", 0, UINT32_MAX, 32}};
+    for (const auto& t : kIntegers) {
+        if (type != t.name) continue;
+        const std::optional<long long> v = init_integer_value(value);
+        if (!v) return quoted(value) + " is not an integer, as " + t.name + " needs";
+        // A hexadecimal value is a bit pattern: it fits when it needs no more bits than the type has.
+        const bool fits = hex_text(value) && *v >= 0 ? static_cast<unsigned long long>(*v) >> (t.bits - 1) >> 1 == 0
+                                                     : *v >= t.lo && *v <= t.hi;
+        if (!fits)
+            return quoted(value) + " does not fit " + t.name + " (" + std::to_string(t.lo) + ".." +
+                   std::to_string(t.hi) + ")";
+        return {};
+    }
+    return {};
 }
 
 }  // namespace zv

@@ -2,6 +2,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace zv {
@@ -55,5 +56,16 @@ inline constexpr int kMaxGroups = 16;
 inline constexpr long long kMaxVariableLength = 255;
 void check_variable_limits(const VariableLists& lists, const std::filesystem::path& file);
 void check_group_limits(const GroupLists& lists, const std::filesystem::path& file);
+
+// Initial values as the bank takes them: an integer is decimal, or hexadecimal
+// after "$" or "0x" (up to 64 bits, the bit pattern kept); a Float32 is a decimal
+// number with either decimal separator. Nothing when the text is not such a value.
+std::optional<long long> init_integer_value(std::string_view s);
+std::optional<float> init_float_value(std::string_view s);
+
+// Why an initial value does not convert to its type or does not fit it, for the
+// mark in the variables dialog; empty when it does, when it is empty, and for
+// String and Array, whose rules the dialog checks on OK.
+std::string init_value_warning(std::string_view type, std::string_view value);
 
 }  // namespace zv

@@ -263,6 +263,12 @@ void EtherCATSlaveForm::cell_edited(Grid& g, int, int c) {
     if (c >= 1 && c <= 3) Calc_Position_Bit(g);
 }
 
+std::string EtherCATSlaveForm::init_value_mark(const Grid& g, int r) const {
+    const VarColumns& k = columns_of(g);
+    if (k.InitValue < 0) return {};
+    return init_value_warning(g.text(r, k.Type), g.text(r, k.InitValue));
+}
+
 void EtherCATSlaveForm::row_error(int r, int msg) { p_.error(t_[2751] + std::to_string(r) + t_[msg]); }
 
 bool EtherCATSlaveForm::check_stom() {

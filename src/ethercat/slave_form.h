@@ -68,6 +68,9 @@ public:
     void type_chosen(Grid& g, int r, const std::string& type);
     void enable_changed(Grid& g, int r, bool checked);
     void cell_edited(Grid& g, int r, int c);
+    // Why the Init Value of row r does not convert to the row's Type or does not
+    // fit it; empty when it does. The value stays as typed.
+    std::string init_value_mark(const Grid& g, int r) const;
 
     // The buttons, on the active page's table at its current row.
     void Btn_DelRow();

@@ -24,8 +24,6 @@ enum ParamCol { kColParName = 0, kColParValue = 1, kColParAllowed = 2, kColParDe
 
 inline constexpr uint32_t kSlotColour = 0xFFD8B0, kModuleColour = 0xE0FAFE, kOptionColour = 0xFCD6F4,
                           kLengthColour = 0xCAFFCA, kWhite = 0xFFFFFF, kGroupColour = 0xFFFF00;
-// A parameter value that does not fit its description.
-inline constexpr uint32_t kWarningColour = 0xFFC8C8;
 
 class ProfinetModulesForm {
 public:

@@ -16,6 +16,8 @@ enum class ColumnEditor { Text, DropDown, CheckBox };
 // A colour as 0xRRGGBB, or the window colour of the platform.
 inline constexpr uint32_t kWindowColour = 0xFF000000u;
 inline constexpr uint32_t kFixedColour = 0xFE000000u;
+// A value that does not fit what its cell describes; the cell keeps it as typed.
+inline constexpr uint32_t kWarningColour = 0xFFC8C8;
 
 struct GridColumn {
     int width = 64;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "common/test_support.h"
+#include "ethercat/ethercat_files.h"
 #include "ethercat/slave_form.h"
 #include "text/error.h"
 
@@ -351,3 +352,38 @@ TEST_F(SlaveFormTest, RowButtons) {
 }
 
 }  // namespace
+
+// The mark of an initial value follows the rule by which the bank reads it.
+TEST(InitValueWarning, NumbersThatDoNotConvertOrFit) {
+    struct Case {
+        const char* type;
+        const char* value;
+        const char* says;  // "" when the value converts and fits
+    } cases[] = {
+        {"Int16", "70000", "\"70000\" does not fit Int16 (-32768..32767)"},
+        {"Int16", "-32768", ""},
+        {"Int16", "0xFFFF", ""},  // a bit pattern of 16 bits
+        {"Int16", "$1FFFF", "does not fit Int16"},
+        {"Int16", "12x", "\"12x\" is not an integer, as Int16 needs"},
+        {"Int16", " 5", "is not an integer"},  // the bank reads it as 0
+        {"UInt8", "-1", "does not fit UInt8 (0..255)"},
+        {"Int8", "-1", ""},
+        {"Bool", "2", "does not fit Bool (0..1)"},
+        {"Bool", "1", ""},
+        {"UInt32", "4294967295", ""},
+        {"Int32", "2147483648", "does not fit Int32"},
+        {"Float32", "1,5", ""},
+        {"Float32", "abc", "\"abc\" is not a number, as Float32 needs"},
+        {"Float32", "1e39", "\"1e39\" does not fit Float32"},
+        {"Int16", "", ""},
+        {"String", "anything at all", ""},
+        {"Array", "XYZ", ""},  // checked on OK
+    };
+    for (const Case& c : cases) {
+        const std::string w = zv::init_value_warning(c.type, c.value);
+        if (!*c.says)
+            EXPECT_EQ(w, "") << c.type << " " << c.value;
+        else
+            EXPECT_NE(w.find(c.says), std::string::npos) << c.type << " " << c.value << ": " << w;
+    }
+}

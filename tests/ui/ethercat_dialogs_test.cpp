@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTest>
 
 #include "ethercat/esi.h"
 #include "ui/ethercat/group_dialog.h"
@@ -356,4 +357,53 @@ TEST(TableInput, TableDialogsOpenAtTheirSizeAndGrowWithTheWindow) {
         });
         zvtest::click(f.main().button(c.opens));
     }
+}
+
+// An initial value that does not convert to its row's Type, or does not fit
+// it, is marked as it is typed; the value itself stays as typed and is saved.
+TEST(EtherCATDialogs, InitValueThatDoesNotFitItsTypeIsMarked) {
+    EtherCATFixture f;
+    zvtest::spit(f.project() / "EtherCAT_Slave.xml",
+                 "<EtherCAT_Slave><EtherCAT_Slave_Variables><EtherCAT_Slave_To_Master>"
+                 "<row Enable=\"Y\" Type=\"Int16\" Length=\"2\"/><row Enable=\"Y\" Type=\"Float32\" Length=\"4\"/>"
+                 "</EtherCAT_Slave_To_Master><EtherCAT_Master_To_Slave/></EtherCAT_Slave_Variables></EtherCAT_Slave>");
+    auto& dlg = *f.app.ethercat_slave;
+    struct Typed {
+        int row;
+        const char* text;
+        const char* tooltip;  // "" when not marked
+    };
+    const Typed typed[] = {
+        {0, "70000", "\"70000\" does not fit Int16 (-32768..32767)"},
+        {1, "1,5", ""},
+        {1, "1.5x", "\"1.5x\" is not a number, as Float32 needs"},
+        {0, "-5", ""},
+        {0, "70000", "\"70000\" does not fit Int16 (-32768..32767)"},
+    };
+    zvtest::when_modal([&](QWidget*) {
+        auto* v = dlg.ASG_SlaveMaster;
+        for (const Typed& t : typed) {
+            const QModelIndex cell = v->model()->index(t.row, 4);  // Init Value
+            QTest::mouseClick(v->viewport(), Qt::LeftButton, {}, v->visualRect(cell).center());
+            QTest::mouseDClick(v->viewport(), Qt::LeftButton, {}, v->visualRect(cell).center());
+            QWidget* editor = QApplication::focusWidget();
+            ASSERT_NE(editor, v) << t.text;
+            QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(editor, t.text);
+            QTest::keyClick(editor, Qt::Key_Return);
+            EXPECT_EQ(cell.data().toString().toStdString(), t.text);
+            EXPECT_EQ(cell.data(Qt::ToolTipRole).toString().toStdString(), t.tooltip);
+            const QVariant bg = cell.data(Qt::BackgroundRole);
+            if (*t.tooltip)
+                EXPECT_EQ(bg.value<QColor>(), QColor(0xFF, 0xC8, 0xC8)) << t.text;
+            else
+                EXPECT_FALSE(bg.isValid() && bg.value<QColor>() == QColor(0xFF, 0xC8, 0xC8)) << t.text;
+        }
+        dlg.Btn_OK->click();
+    });
+    f.main().button(WizardButton::EtherCAT_Set_Access)->click();
+    EXPECT_TRUE(f.prompter.shown.empty());
+    const std::string saved = zvtest::slurp(f.project() / "EtherCAT_Slave.xml");
+    EXPECT_NE(saved.find("Type=\"Int16\" Length=\"2\" Name=\"\" InitValue=\"70000\""), std::string::npos) << saved;
+    EXPECT_NE(saved.find("Type=\"Float32\" Length=\"4\" Name=\"\" InitValue=\"1.5x\""), std::string::npos) << saved;
 }

@@ -66,6 +66,9 @@ void TFEtherCATSlave::bind(GridView* view) {
     m->on_checked = [this, &g](int r, int, bool checked) { form_->enable_changed(g, r, checked); };
     m->on_choice = [this, &g](int r, int, const std::string& type) { form_->type_chosen(g, r, type); };
     m->on_text_edited = [this, &g](int r, int c) { form_->cell_edited(g, r, c); };
+    m->cell_warning = [this, &g](int r, int c) {
+        return c == form_->columns_of(g).InitValue ? form_->init_value_mark(g, r) : std::string();
+    };
 }
 
 void TFEtherCATSlave::Set_Lang() {

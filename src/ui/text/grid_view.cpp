@@ -51,8 +51,12 @@ QVariant GridModel::data(const QModelIndex& i, int role) const {
             if (!cell.has_check) return {};
             return cell.checked ? Qt::Checked : Qt::Unchecked;
         case Qt::BackgroundRole:
+            if (cell_warning && !cell_warning(r, c).empty()) return colour_of(kWarningColour, QPalette());
             if (col.colour == kWindowColour) return {};
             return colour_of(col.colour, QPalette());
+        case Qt::ToolTipRole:
+            if (cell_warning) return qs(cell_warning(r, c));
+            return {};
         case Qt::TextAlignmentRole:
             if (col.centred) return int(Qt::AlignCenter);
             return int(Qt::AlignLeft | Qt::AlignVCenter);

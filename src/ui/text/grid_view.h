@@ -38,6 +38,9 @@ public:
     std::function<void(int row, int col, const std::string& text)> on_choice;
     // When set, a check-box change is left entirely to it.
     bool checks_via_callback = false;
+    // When set and not empty for a cell: the cell is shown in the warning colour
+    // with this text as its tooltip.
+    std::function<std::string(int row, int col)> cell_warning;
 };
 
 // Drop-down editor for the columns with a list of choices.
