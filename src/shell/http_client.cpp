@@ -174,6 +174,8 @@ std::optional<std::string> receive_all(int fd, Clock::time_point deadline, size_
         if (n > 0) {
             raw.append(buf, static_cast<size_t>(n));
             if (raw.size() > limit) return std::nullopt;
+            // A server that keeps the connection open has still said all it will say.
+            if (http_response_complete(raw)) return raw;
         } else if (n == 0) {
             return raw;  // HTTP/1.0: the server ends the reply by closing
         } else if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) {
@@ -230,13 +232,24 @@ std::optional<HttpUrl> parse_http_url(const std::string& url) {
     return u;
 }
 
-std::optional<std::string> parse_http_response(const std::string& raw) {
+namespace {
+
+// The head of a raw HTTP/1.x response, as far as the body's framing needs it.
+struct ResponseHead {
+    size_t status = 0;
+    size_t body_start = 0;
+    std::optional<size_t> content_length;
+    bool chunked = false;
+};
+
+std::optional<ResponseHead> parse_head(const std::string& raw) {
+    ResponseHead h;
     size_t head_end = raw.find("\r\n\r\n");
-    size_t body_start = head_end + 4;
+    h.body_start = head_end + 4;
     if (head_end == std::string::npos) {
         head_end = raw.find("\n\n");
         if (head_end == std::string::npos) return std::nullopt;
-        body_start = head_end + 2;
+        h.body_start = head_end + 2;
     }
     std::string_view head = std::string_view(raw).substr(0, head_end);
     size_t eol = head.find('\n');
@@ -246,10 +259,9 @@ std::optional<std::string> parse_http_response(const std::string& raw) {
     size_t sp = status_line.find(' ');
     if (sp == std::string_view::npos || status_line.size() < sp + 4) return std::nullopt;
     auto status = parse_size(status_line.substr(sp + 1, 3), 10);
-    if (!status || *status < 200 || *status > 299) return std::nullopt;
+    if (!status) return std::nullopt;
+    h.status = *status;
 
-    std::optional<size_t> content_length;
-    bool chunked = false;
     while (eol != std::string_view::npos) {
         head.remove_prefix(eol + 1);
         eol = head.find('\n');
@@ -259,17 +271,34 @@ std::optional<std::string> parse_http_response(const std::string& raw) {
         std::string name = to_upper_ascii(trim(line.substr(0, colon)));
         std::string value = to_upper_ascii(trim(line.substr(colon + 1)));
         if (name == "CONTENT-LENGTH") {
-            content_length = parse_size(value, 10);
-            if (!content_length) return std::nullopt;
+            h.content_length = parse_size(value, 10);
+            if (!h.content_length) return std::nullopt;
         } else if (name == "TRANSFER-ENCODING" && value.find("CHUNKED") != std::string::npos) {
-            chunked = true;
+            h.chunked = true;
         }
     }
-    std::string body = raw.substr(body_start);
-    if (chunked) return decode_chunked(body);
-    if (content_length) {
-        if (body.size() < *content_length) return std::nullopt;  // cut short
-        body.resize(*content_length);
+    return h;
+}
+
+}  // namespace
+
+bool http_response_complete(const std::string& raw) {
+    const auto h = parse_head(raw);
+    if (!h) return false;
+    const std::string_view body = std::string_view(raw).substr(h->body_start);
+    // The last chunk ends with an empty line; only then is a full decode worth trying.
+    if (h->chunked) return body.size() >= 5 && body.substr(body.size() - 2) == "\r\n" && decode_chunked(body);
+    return h->content_length && body.size() >= *h->content_length;
+}
+
+std::optional<std::string> parse_http_response(const std::string& raw) {
+    const auto h = parse_head(raw);
+    if (!h || h->status < 200 || h->status > 299) return std::nullopt;
+    std::string body = raw.substr(h->body_start);
+    if (h->chunked) return decode_chunked(body);
+    if (h->content_length) {
+        if (body.size() < *h->content_length) return std::nullopt;  // cut short
+        body.resize(*h->content_length);
     }
     return body;
 }

@@ -27,6 +27,10 @@ std::optional<HttpUrl> parse_http_url(const std::string& url);
 // Splits a raw HTTP/1.x response; the body of a 2xx status, else nullopt.
 // Chunked bodies are decoded; a Content-Length longer than the data is a failure.
 std::optional<std::string> parse_http_response(const std::string& raw);
+// True once `raw` holds a whole response by its own framing: the head, and the
+// body up to its Content-Length or its last chunk. A reply without either ends
+// only when the server closes the connection.
+bool http_response_complete(const std::string& raw);
 
 // A small HTTP/1.0 client over POSIX sockets. The whole request (name lookup,
 // connect, send, receive) must finish within `timeout`, so a dead server never

@@ -59,6 +59,11 @@ void HttpTestServer::respond(std::string raw) {
     response_ = std::move(raw);
 }
 
+void HttpTestServer::keep_open(bool on) {
+    std::lock_guard lock(m_);
+    keep_open_ = on;
+}
+
 void HttpTestServer::silent(bool on) {
     std::lock_guard lock(m_);
     silent_ = on;
@@ -96,27 +101,30 @@ void HttpTestServer::handle(int fd) {
         head.append(buf, static_cast<size_t>(n));
     }
     std::string response;
-    bool silent;
+    bool silent, keep_open;
     {
         std::lock_guard lock(m_);
         requests_.push_back(head);
         response = response_;
         silent = silent_;
+        keep_open = keep_open_;
     }
-    if (silent) {
+    auto hold = [&] {
         // Hold the line until the client gives up (or the server stops).
         for (;;) {
             pollfd p[2] = {{fd, POLLIN, 0}, {stop_pipe_[0], POLLIN, 0}};
             if (::poll(p, 2, 30000) <= 0 || p[1].revents) return;
             if (::recv(fd, buf, sizeof buf, 0) <= 0) return;
         }
-    }
+    };
+    if (silent) return hold();
     size_t sent = 0;
     while (sent < response.size()) {
         ssize_t n = ::send(fd, response.data() + sent, response.size() - sent, MSG_NOSIGNAL);
         if (n <= 0) return;
         sent += static_cast<size_t>(n);
     }
+    if (keep_open) hold();
 }
 
 int closed_port() {

@@ -19,6 +19,8 @@ public:
     static std::string ok(const std::string& body);  // a 200 reply with that body
     void respond(std::string raw);
     void silent(bool on);
+    // After the response, keep the connection open until the client closes it.
+    void keep_open(bool on);
 
     int port() const { return port_; }
     std::string base_url() const;  // "http://127.0.0.1:PORT"
@@ -34,6 +36,7 @@ private:
     mutable std::mutex m_;
     std::string response_;
     bool silent_ = false;
+    bool keep_open_ = false;
     std::vector<std::string> requests_;
     std::thread thread_;
 };

@@ -122,6 +122,25 @@ TEST(CheckVersion, AgainstLocalServer) {
     EXPECT_EQ(req.find("Cookie"), std::string::npos);
 }
 
+// A server that keeps the connection open after its reply: the reply ends by
+// its own framing, so the answer comes at once, not at the time-out.
+TEST(CheckVersion, ReplyEndsAtItsLengthWhenTheServerKeepsTheConnection) {
+    HttpTestServer server;
+    server.keep_open(true);
+    zv::PosixHttpClient http{std::chrono::milliseconds(20000)};
+    const std::string url = server.base_url() + "/home/download/GetversionSW.asp";
+    for (const std::string& response :
+         {HttpTestServer::ok("VER. 1.007"),
+          std::string("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nVER. \r\n5\r\n1.007\r\n0\r\n\r\n")}) {
+        server.respond(response);
+        auto start = std::chrono::steady_clock::now();
+        zv::VersionReply r = zv::query_version(http, url);
+        EXPECT_EQ(r.reply, "VER. 1.007") << response;
+        EXPECT_TRUE(r.newer);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5)) << response;
+    }
+}
+
 TEST(CheckVersion, SilentOrMissingServerCountsAsEmptyReply) {
     HttpTestServer server;
     server.respond(HttpTestServer::ok("VER. 1.007"));
