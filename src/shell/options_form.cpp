@@ -23,11 +23,7 @@ std::vector<std::string> list_language_files(const fs::path& Language_Path) {
         if ((st.permissions() & fs::perms::owner_write) == fs::perms::none) continue;  // read-only
         names.push_back(std::move(name));
     }
-    // Without regard to case; the exact text decides between names that differ only in case.
-    std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
-        std::string ua = to_upper_ascii(a), ub = to_upper_ascii(b);
-        return ua != ub ? ua < ub : a < b;
-    });
+    std::sort(names.begin(), names.end(), less_ignoring_case);
     return names;
 }
 

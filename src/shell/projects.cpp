@@ -1,5 +1,6 @@
 #include "shell/projects.h"
 
+#include <algorithm>
 #include <system_error>
 
 #include "shell/workspace.h"
@@ -30,6 +31,13 @@ bool Create_Project(ShellState& s, const StringTable& t, Prompter& p, const std:
         return false;
     }
     fs::create_directories(folder / "bin", ec);
+    if (ec) {
+        // Half a project (a full disk) would refuse the next try as "already exists".
+        std::error_code gone;
+        fs::remove_all(folder, gone);
+        p.error(t[105]);
+        return false;
+    }
     s.Project_Name = name;
     s.Project_Path = folder;
     Set_Files(s);
@@ -46,6 +54,8 @@ void OpenConfForm::Load_Existing_Configuration(const ShellState& s) {
         if (name.empty() || name[0] == '.') continue;  // hidden
         entries.push_back(name);
     }
+    // The file system's own order looks random on some systems.
+    std::sort(entries.begin(), entries.end(), less_ignoring_case);
     std::string current = s.project_open() ? s.Project_Path.filename().string() : std::string();
     int found = Search_Open_Conf(current);
     select(found >= 0 ? found : (entries.empty() ? -1 : 0));

@@ -18,6 +18,11 @@ void Create_Workspace(ShellState& s, const fs::path& program_path) {
     s.Projects_Path = program_path / "PROJECTS";
     s.Language_Path = program_path / "LANGUAGE";
     s.Catalog_Path = program_path / "PROFINET_Catalog";
+    {
+        // A workspace named on the command line may not exist yet.
+        std::error_code ec;
+        if (!fs::is_directory(program_path, ec)) fs::create_directories(program_path, ec);
+    }
     for (const auto* dir : {&s.Master_Path, &s.Projects_Path, &s.Language_Path, &s.Catalog_Path}) {
         std::error_code ec;
         if (!fs::is_directory(*dir, ec)) fs::create_directory(*dir, ec);

@@ -13,6 +13,11 @@ std::string_view trim(std::string_view s) {
 
 std::string trim_copy(std::string_view s) { return std::string(trim(s)); }
 
+bool less_ignoring_case(std::string_view a, std::string_view b) {
+    const std::string ua = to_upper_ascii(a), ub = to_upper_ascii(b);
+    return ua != ub ? ua < ub : a < b;
+}
+
 std::string to_upper_ascii(std::string_view s) {
     std::string r(s);
     for (char& c : r)

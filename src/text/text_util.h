@@ -13,6 +13,9 @@ std::string trim_copy(std::string_view s);
 
 // ASCII upper case; other bytes are kept, so UTF-8 passes through unchanged.
 std::string to_upper_ascii(std::string_view s);
+// Name order without regard to case, as the user's file lists show it; the exact
+// text decides between names that differ only in case.
+bool less_ignoring_case(std::string_view a, std::string_view b);
 bool iequals_ascii(std::string_view a, std::string_view b);
 bool starts_with(std::string_view s, std::string_view prefix);
 

@@ -50,6 +50,45 @@ TEST(CliShell, NewProjectIsRestoredNextTimeAndRefusalsExitOne) {
     EXPECT_FALSE(fs::exists(ws.path.parent_path() / "escape"));
 }
 
+// A workspace that does not exist yet is made, as its own folders are; one that
+// cannot be made is said to be the trouble, not the project's name.
+TEST(CliShell, WorkspaceThatDoesNotExistYetIsCreated) {
+    zvtest::TempDir tmp;
+    const fs::path ws = tmp / "zv" / "deeper";
+    auto r = run_program({kCli, "new-project", "--workspace", ws.string(), "First"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_TRUE(fs::is_directory(ws / "PROJECTS/First/bin"));
+
+    zvtest::spit(tmp / "a-file", "x");
+    r = run_program({kCli, "new-project", "--workspace", (tmp / "a-file").string(), "First"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("Cannot create the workspace folder " + (tmp / "a-file").string()), std::string::npos) << r.err;
+}
+
+// A new-project that fails part-way leaves no folder behind, so the next try works.
+TEST(CliShell, FailedNewProjectRemovesItsFolder) {
+    zvtest::TempDir ws;
+    fs::create_directories(ws / "Zevirovave.xml");  // the settings cannot be written
+    auto r = run_program({kCli, "new-project", "--workspace", ws.path.string(), "Plant"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_FALSE(fs::exists(ws / "PROJECTS/Plant"));
+    fs::remove(ws / "Zevirovave.xml");
+    r = run_program({kCli, "new-project", "--workspace", ws.path.string(), "Plant"});
+    EXPECT_EQ(r.code, 0) << r.err;
+}
+
+// A project name that is not valid UTF-8 is printed with replacement characters.
+TEST(CliShell, InfoPrintsANameThatIsNotUtf8) {
+    zvtest::TempDir ws;
+    const std::string name = "Plant\xFF";
+    fs::create_directories(ws / "PROJECTS" / name);
+    zvtest::spit(ws / "Zevirovave.xml", "<Conf_Settings><lastproj><projectname>" + name +
+                                            "</projectname></lastproj></Conf_Settings>");
+    auto r = run_program({kCli, "info", "--workspace", ws.path.string()});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(nlohmann::json::parse(r.out)["project_name"], "Plant\xEF\xBF\xBD");
+}
+
 TEST(CliShell, StringsEscapesAndLanguageOption) {
     zvtest::TempDir ws;
     zvtest::spit(ws / "LANGUAGE/Test.lng", "STR15 = a\\b\tc\n");

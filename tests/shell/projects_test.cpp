@@ -60,14 +60,11 @@ TEST(OpenProject, ListsFoldersAndPreselects) {
     zv::Open_Project(e.s, f.Name_Conf);
     EXPECT_FALSE(e.s.project_open());
 
-    fs::create_directories(e.s.Projects_Path / "Alpha");
-    fs::create_directories(e.s.Projects_Path / "Beta");
+    for (const char* name : {"beta", "Gamma", "Alpha", "alpha2", "Beta"}) fs::create_directories(e.s.Projects_Path / name);
     fs::create_directories(e.s.Projects_Path / ".hidden");
     zvtest::spit(e.s.Projects_Path / "file.txt", "x");
     f.Load_Existing_Configuration(e.s);
-    std::vector<std::string> sorted = f.entries;
-    std::sort(sorted.begin(), sorted.end());
-    EXPECT_EQ(sorted, (std::vector<std::string>{"Alpha", "Beta"}));
+    EXPECT_EQ(f.entries, (std::vector<std::string>{"Alpha", "alpha2", "Beta", "beta", "Gamma"}));
     EXPECT_EQ(f.selected, 0);
     EXPECT_EQ(f.Name_Conf, f.entries[0]);
 

@@ -95,7 +95,14 @@ std::filesystem::path workspace_of(const Args& a) {
     return executable_folder();
 }
 
-void start(AppContext& app, const Args& a) { Start_Up(app.state, app.String_Table, workspace_of(a)); }
+void start(AppContext& app, const Args& a) {
+    const std::filesystem::path workspace = workspace_of(a);
+    Start_Up(app.state, app.String_Table, workspace);
+    // Said plainly here, instead of as a refusal of whatever the command does next.
+    std::error_code ec;
+    if (!std::filesystem::is_directory(workspace, ec))
+        throw Error("Cannot create the workspace folder " + workspace.string());
+}
 
 std::filesystem::path project_folder(const std::string& arg) {
     std::error_code ec;

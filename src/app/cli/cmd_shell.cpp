@@ -50,7 +50,8 @@ int info(const Args& a) {
           {"EtherCAT_Slave", s.File_EtherCAT_Slave.string()},
           {"EtherCAT_Group", s.File_EtherCAT_Group.string()}}},
     };
-    std::cout << j.dump(2) << "\n";
+    // A project folder's name need not be valid UTF-8.
+    std::cout << j.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
     return 0;
 }
 
@@ -85,7 +86,12 @@ int new_project(const Args& a) {
     start(app, a);
     StderrPrompter p;
     if (!Create_Project(app.state, app.String_Table, p, a.positional[0])) return 1;
-    if (!Save_Setting(app.state)) return 1;
+    if (!Save_Setting(app.state)) {
+        // Not made after all: a second try must not find the folder in its way.
+        std::error_code ec;
+        std::filesystem::remove_all(app.state.Project_Path, ec);
+        return 1;
+    }
     std::cout << app.state.Project_Path.string() << "\n";
     return 0;
 }
