@@ -203,6 +203,7 @@ TEST(CliNetwork, Refusals) {
         EXPECT_EQ(r.code, 1) << c.err;
         EXPECT_EQ(r.err, c.err);
         EXPECT_FALSE(fs::exists(project / "PROFINET_Master_Network.xml"));
+        EXPECT_FALSE(fs::exists(project / ("GSDML/" + kGsdml))) << "the copy the refused add made";
     }
     auto r = cli({"network", "add", dir, (project / "none.xml").string()});
     EXPECT_EQ(r.code, 1);
@@ -214,6 +215,7 @@ TEST(CliNetwork, Refusals) {
     r = cli({"network", "add", dir, kFixture.string()});
     EXPECT_EQ(r.code, 1);
     EXPECT_EQ(r.err, "Error!! Maximun number devices are already present\n");
+    EXPECT_TRUE(fs::exists(project / ("GSDML/" + kGsdml)));  // the copy the devices use stays
     EXPECT_EQ(nlohmann::json::parse(cli({"network", "show", dir}).out).size(), 10u);
 
     // A file that cannot be read completely is neither shown nor written over.

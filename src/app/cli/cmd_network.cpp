@@ -163,6 +163,19 @@ int add(const Args& a) {
     strings_of(app, a);
     const fs::path project = project_of(a);
     const fs::path source = a.positional[1];
+    // A refused or failed add leaves no copy in the project that it made itself.
+    struct NewCopy {
+        fs::path file;
+        bool keep;
+        ~NewCopy() {
+            std::error_code ec;
+            if (!keep) fs::remove(file, ec);
+        }
+    } new_copy{gsdml_copy_folder(project) / source.filename(), false};
+    {
+        std::error_code ec;
+        new_copy.keep = fs::symlink_status(new_copy.file, ec).type() != fs::file_type::not_found;
+    }
     // --replace-copy answers Yes to replacing a different copy of the same name.
     struct AddPrompter : StderrPrompter {
         bool replace = false;
@@ -199,7 +212,8 @@ int add(const Args& a) {
         if (!form.name_of_station_left(*n)) return 1;
     if (auto ip = a.value("--ip"))
         if (!form.ip_address_left(*ip)) return 1;
-    form.Btn_OK(project / kNetworkFileName);
+    if (!form.Btn_OK(project / kNetworkFileName)) return 1;
+    new_copy.keep = true;
     print(device_json(*form.List_PROFINET_Device.back()));
     return 0;
 }
