@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <new>
+#include <system_error>
 #include <thread>
 
 #include "text/text_util.h"
@@ -50,8 +51,7 @@ std::vector<fs::path> list_catalog_files(const fs::path& folder) {
     // The listing order of the platform the catalog comes from is by name
     // regardless of case; readdir has no order of its own.
     std::sort(files.begin(), files.end(), [](const fs::path& a, const fs::path& b) {
-        std::string ua = to_upper_ascii(a.filename().string()), ub = to_upper_ascii(b.filename().string());
-        return ua != ub ? ua < ub : a.filename().string() < b.filename().string();
+        return less_ignoring_case(a.filename().string(), b.filename().string());
     });
     return files;
 }
@@ -115,15 +115,22 @@ CatalogLoadResult Load_Catalog(const fs::path& folder, TPROFINET_Catalog& catalo
 
 void TPROFINETCatLoad::start(fs::path Catalog_Path, std::shared_ptr<TPROFINET_Catalog> catalog, Hooks hooks,
                              unsigned threads) {
-    std::thread([folder = std::move(Catalog_Path), catalog = std::move(catalog), hooks = std::move(hooks), threads] {
-        if (hooks.show_indicator) hooks.show_indicator();
+    // Shown before the thread exists: nothing on the caller's side may ever see
+    // "not loading" while the catalog is being filled.
+    if (hooks.show_indicator) hooks.show_indicator();
+    auto work = [folder = std::move(Catalog_Path), catalog = std::move(catalog), hooks = std::move(hooks), threads] {
         try {
             Load_Catalog(folder, *catalog, threads);
         } catch (...) {
             // Whatever went wrong, the indicator must go away.
         }
         if (hooks.hide_indicator) hooks.hide_indicator();
-    }).detach();
+    };
+    try {
+        std::thread(work).detach();
+    } catch (const std::system_error&) {
+        work();  // no thread to be had: load here, the window waits
+    }
 }
 
 }  // namespace zv

@@ -26,9 +26,10 @@ struct CatalogLoadResult {
 // as with one. threads == 0 picks the number of processors.
 CatalogLoadResult Load_Catalog(const std::filesystem::path& folder, TPROFINET_Catalog& catalog, unsigned threads = 0);
 
-// The loader thread. show_indicator runs before the scan and hide_indicator
-// after the last file is filed; both are called on the loader's thread, and the
-// window's side makes them run (synchronously) on its user-interface thread.
+// The loader thread. show_indicator runs on the caller's thread before the
+// thread is started; hide_indicator runs on the loader's thread after the last
+// file is filed (on the caller's if no thread could be started), and the
+// window's side makes it run (synchronously) on its user-interface thread.
 // The catalog must not be read between the two. Nothing waits for the thread:
 // it holds the catalog by shared_ptr, so ending the program while it runs is safe.
 class TPROFINETCatLoad {

@@ -2,6 +2,8 @@
 // the selection by click and Add Device.
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -266,10 +268,12 @@ TEST(Loader, MissingOrEmptyFolderGivesEmptyCatalogAndTheIndicatorStillGoes) {
         std::mutex m;
         std::condition_variable cv;
         std::vector<std::string> calls;
+        std::thread::id shown_on;
         TPROFINETCatLoad::Hooks hooks;
         hooks.show_indicator = [&] {
             std::lock_guard<std::mutex> l(m);
             calls.push_back("show");
+            shown_on = std::this_thread::get_id();
         };
         hooks.hide_indicator = [&] {
             std::lock_guard<std::mutex> l(m);
@@ -278,6 +282,8 @@ TEST(Loader, MissingOrEmptyFolderGivesEmptyCatalogAndTheIndicatorStillGoes) {
         };
         TPROFINETCatLoad::start(folder, shared, hooks, 2);
         std::unique_lock<std::mutex> l(m);
+        // Shown by the caller before the loader runs: never "not loading" meanwhile.
+        EXPECT_EQ(shown_on, std::this_thread::get_id());
         ASSERT_TRUE(cv.wait_for(l, std::chrono::seconds(20), [&] { return calls.size() == 2; }));
         EXPECT_EQ(calls, (std::vector<std::string>{"show", "hide"}));
         // The fixture folder holds two decodable files of one main family.

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include <QCoreApplication>
 #include <QDialog>
 #include <QPushButton>
@@ -50,6 +52,20 @@ TEST(MainWindow, CatalogIndicatorRefusesNetworkWith27) {
     w.set_catalog_loading(false);
     QCoreApplication::processEvents();
     EXPECT_FALSE(w.catalog_loading());
+}
+
+// The loader starts when the window is first shown; from that moment on a
+// click must find the catalog busy until the loader has filed its last file.
+TEST(MainWindow, CatalogIsBusyFromTheFirstShowUntilLoaded) {
+    zvtest::GuiFixture f;
+    f.create();
+    auto& w = f.main();
+    w.show();
+    EXPECT_TRUE(w.catalog_loading());
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (w.catalog_loading() && std::chrono::steady_clock::now() < deadline) QCoreApplication::processEvents();
+    EXPECT_FALSE(w.catalog_loading());
+    w.hide();
 }
 
 TEST(MainWindow, CloseBoxAndCloseButtonWriteTheSettings) {

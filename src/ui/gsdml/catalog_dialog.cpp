@@ -6,6 +6,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMetaObject>
+#include <QThread>
 #include <QPointer>
 #include <QStyle>
 #include <QVBoxLayout>
@@ -244,14 +245,15 @@ void start_catalog_loader(GuiApp& app) {
     auto set_indicator = [window](bool visible) {
         QCoreApplication* qapp = QCoreApplication::instance();
         if (!qapp) return;
-        QMetaObject::invokeMethod(
-            qapp,
-            [window, visible] {
-                if (!window) return;
-                window->ILoadCat->setVisible(visible);
-                window->LLoadCat->setVisible(visible);
-            },
-            Qt::BlockingQueuedConnection);
+        auto apply = [window, visible] {
+            if (!window) return;
+            window->ILoadCat->setVisible(visible);
+            window->LLoadCat->setVisible(visible);
+        };
+        if (QThread::currentThread() == qapp->thread())
+            apply();
+        else
+            QMetaObject::invokeMethod(qapp, apply, Qt::BlockingQueuedConnection);
     };
     TPROFINETCatLoad::Hooks hooks;
     hooks.show_indicator = [set_indicator] { set_indicator(true); };
