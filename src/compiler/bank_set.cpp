@@ -40,31 +40,32 @@ std::string bank_set_record(const std::array<std::string, 3>& images) {
     return r;
 }
 
+int bank_set_compare(std::string_view record, const std::array<std::string, 3>& images) {
+    if (record == bank_set_record(images)) return kBankSetMatches;
+    // Which part differs, for the message.
+    std::istringstream lines{std::string(record)};
+    std::string line;
+    for (int n = 0; n < 3; ++n) {
+        if (!std::getline(lines, line) || line.rfind(bank_name(n) + " ", 0) != 0) return kBankSetDamaged;
+        if (line != line_of(n, images[n])) return n;
+    }
+    return kBankSetDamaged;  // the three lines match, but something else is there too
+}
+
 std::string bank_set_mismatch(const fs::path& bin, bool record_required) {
     const fs::path record_file = bin / kBankSetFileName;
     std::optional<std::string> record;
+    std::array<std::string, 3> images;
     try {
         record = read_file_if_present(record_file, kMaxRecordBytes);
+        if (!record) return record_required ? "there is no record " + record_file.string() + " of the bank files" : "";
+        for (int n = 0; n < 3; ++n) images[n] = read_file(bin / bank_name(n), kBankDumpMaxFile);
     } catch (const Error& e) {
         return e.what();
     }
-    if (!record) return record_required ? "there is no record " + record_file.string() + " of the bank files" : "";
-
-    std::istringstream lines(*record);
-    std::string line;
-    for (int n = 0; n < 3; ++n) {
-        if (!std::getline(lines, line) || line.rfind(bank_name(n) + " ", 0) != 0)
-            return record_file.string() + " is damaged";
-        std::string image;
-        try {
-            image = read_file(bin / bank_name(n), kBankDumpMaxFile);
-        } catch (const Error& e) {
-            return e.what();
-        }
-        if (line != line_of(n, image))
-            return (bin / bank_name(n)).string() + " is not the file that " + record_file.string() + " lists";
-    }
-    if (std::getline(lines, line) && !line.empty()) return record_file.string() + " is damaged";
+    const int r = bank_set_compare(*record, images);
+    if (r == kBankSetDamaged) return record_file.string() + " is damaged";
+    if (r != kBankSetMatches) return (bin / bank_name(r)).string() + " is not the file that " + record_file.string() + " lists";
     return "";
 }
 
