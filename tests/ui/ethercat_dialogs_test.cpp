@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
@@ -382,15 +383,20 @@ TEST(EtherCATDialogs, InitValueThatDoesNotFitItsTypeIsMarked) {
     };
     zvtest::when_modal([&](QWidget*) {
         auto* v = dlg.ASG_SlaveMaster;
+        // Enter only ends the edit here; the move to the next cell has tests of its own.
+        f.ctx.state.Enable_Jump_Field_Tables = false;
         for (const Typed& t : typed) {
             const QModelIndex cell = v->model()->index(t.row, 4);  // Init Value
             QTest::mouseClick(v->viewport(), Qt::LeftButton, {}, v->visualRect(cell).center());
             QTest::mouseDClick(v->viewport(), Qt::LeftButton, {}, v->visualRect(cell).center());
-            QWidget* editor = QApplication::focusWidget();
-            ASSERT_NE(editor, v) << t.text;
+            QLineEdit* editor = nullptr;
+            for (auto* e : v->viewport()->findChildren<QLineEdit*>())
+                if (e->isVisible()) editor = e;
+            ASSERT_NE(editor, nullptr) << t.text;
             QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
             QTest::keyClicks(editor, t.text);
             QTest::keyClick(editor, Qt::Key_Return);
+            QCoreApplication::processEvents();  // the delegate commits the edit queued
             EXPECT_EQ(cell.data().toString().toStdString(), t.text);
             EXPECT_EQ(cell.data(Qt::ToolTipRole).toString().toStdString(), t.tooltip);
             const QVariant bg = cell.data(Qt::BackgroundRole);
