@@ -63,13 +63,14 @@ int strings(const Args& a) {
         // Judged by the lines of the file, not by comparing texts: "OK" or
         // "PROFINET" may rightly stay as they are in English.
         auto file = app.state.Language_Path / (name + ".lng");
-        if (!file_exists(file)) throw Error("No language file " + file.string());
+        const auto bytes = read_file_if_present(file);
+        if (!bytes) throw Error("No language file " + file.string());
         StringTable builtin;
         builtin.Build_Table();
         std::vector<bool> has_line(StringTable::kSize, false);
         StringTable scratch;
         scratch.Build_Table();
-        for (int n : scratch.apply_language_bytes(read_file(file))) has_line[static_cast<size_t>(n)] = true;
+        for (int n : scratch.apply_language_bytes(*bytes)) has_line[static_cast<size_t>(n)] = true;
         for (int i = 0; i < StringTable::kSize; ++i)
             if (!builtin[i].empty() && !has_line[static_cast<size_t>(i)])
                 std::cout << i << '\t' << escape_entry(builtin[i]) << '\n';
