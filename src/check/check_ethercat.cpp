@@ -201,13 +201,13 @@ void check_ethercat(const ShellState& s, Sink& out) {
     VariableLists vars;
     GroupLists groups;
     try {
-        if (file_exists(s.File_EtherCAT_Group)) groups = read_group_file(s.File_EtherCAT_Group);
+        groups = read_group_file(s.File_EtherCAT_Group);
     } catch (const Error& e) {
         out.error("file-unreadable", at_file(kGroupsFile), e.what());
         return;
     }
     try {
-        if (file_exists(s.File_EtherCAT_Slave)) vars = read_variables_file(s.File_EtherCAT_Slave);
+        vars = read_variables_file(s.File_EtherCAT_Slave);
     } catch (const Error& e) {
         out.error("file-unreadable", at_file(kVariablesFile), e.what());
         return;

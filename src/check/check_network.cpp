@@ -427,11 +427,10 @@ std::unique_ptr<TPROFINET_Device> device_model(std::unique_ptr<TGSDML> g, Node d
 }  // namespace
 
 void check_network(const ShellState& s, const Converter& conv, Sink& out) {
-    if (!file_exists(s.File_PROFINET_Network)) return;
     const std::string file = kNetworkFileName;
     pugi::xml_document doc;
     try {
-        load_xml_file(doc, s.File_PROFINET_Network);
+        if (!load_xml_file_if_present(doc, s.File_PROFINET_Network)) return;
     } catch (const Error& e) {
         out.error("file-unreadable", at_file(file), e.what());
         return;

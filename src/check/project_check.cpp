@@ -88,7 +88,14 @@ std::string hex_bytes(const std::vector<uint8_t>& b) {
 }  // namespace
 
 void check_par_gen(const ShellState& s, Sink& out, Converter& conv) {
-    if (!file_exists(s.File_ParGen)) {
+    std::optional<std::string> bytes;
+    try {
+        bytes = read_file_if_present(s.File_ParGen);
+    } catch (const Error& e) {
+        out.error("file-unreadable", at_file(kParGen), e.what());
+        return;
+    }
+    if (!bytes) {
         out.warning("par-gen-missing", at_file(kParGen),
                     "The project has no parameter set: the device gets its built-in one (address 192.168.2.205, "
                     "no name of station). Confirm Set Communication once.");
@@ -96,7 +103,7 @@ void check_par_gen(const ShellState& s, Sink& out, Converter& conv) {
     }
     std::optional<ParGenFile> file;
     try {
-        file.emplace(s.File_ParGen);
+        file.emplace(*bytes, s.File_ParGen.string());
     } catch (const Error& e) {
         out.error("file-unreadable", at_file(kParGen), e.what());
         return;
