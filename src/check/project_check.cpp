@@ -169,6 +169,8 @@ std::optional<fs::file_time_type> mtime(const fs::path& p) {
 
 // The first bytes of a file, enough to tell an ESI file by its root element.
 std::string head_of(const fs::path& p) {
+    std::error_code ec;
+    if (!fs::is_regular_file(p, ec)) return {};  // a named pipe would hold the check
     std::ifstream in(p, std::ios::binary);
     std::string s(4096, '\0');
     in.read(s.data(), static_cast<std::streamsize>(s.size()));
