@@ -78,7 +78,8 @@ void BootForm::write_job_and_start() {
     // The job names the firmware file; the user hears of a missing one first.
     if (update_option != kConfigurationOnly) {
         const std::filesystem::path firmware = s_.Master_Path / kFirmwareFileName;
-        if (!file_exists(firmware)) p_.warning(t_[3006] + firmware.string());
+        std::error_code ec;
+        if (!std::filesystem::exists(firmware, ec)) p_.warning(t_[3006] + firmware.string());
     }
     JobValues v;
     v.ip_address = address();
