@@ -254,7 +254,7 @@ TEST_F(EsiTest, LengthsBeyondAVariableAreRefused) {
             esi();
             ADD_FAILURE() << c.length << " taken";
         } catch (const zv::Error& e) {
-            for (const std::string w : {std::string("EtherCAT_Slave.xml"), std::string("Slave To Master row 2"),
+            for (const std::string& w : {std::string("EtherCAT_Slave.xml"), std::string("Slave To Master row 2"),
                                         "\"" + std::string(c.length) + "\""})
                 EXPECT_NE(std::string(e.what()).find(w), std::string::npos) << e.what();
         }
