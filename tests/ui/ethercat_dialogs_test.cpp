@@ -3,10 +3,8 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
-#include <QLineEdit>
 #include <QTabBar>
 #include <QTabWidget>
-#include <QTest>
 
 #include "ethercat/esi.h"
 #include "ui/ethercat/group_dialog.h"
@@ -387,15 +385,7 @@ TEST(EtherCATDialogs, InitValueThatDoesNotFitItsTypeIsMarked) {
         f.ctx.state.Enable_Jump_Field_Tables = false;
         for (const Typed& t : typed) {
             const QModelIndex cell = v->model()->index(t.row, 4);  // Init Value
-            QTest::mouseClick(v->viewport(), Qt::LeftButton, {}, v->visualRect(cell).center());
-            QTest::mouseDClick(v->viewport(), Qt::LeftButton, {}, v->visualRect(cell).center());
-            QLineEdit* editor = nullptr;
-            for (auto* e : v->viewport()->findChildren<QLineEdit*>())
-                if (e->isVisible()) editor = e;
-            ASSERT_NE(editor, nullptr) << t.text;
-            QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
-            QTest::keyClicks(editor, t.text);
-            QTest::keyClick(editor, Qt::Key_Return);
+            zvtest::type_in_cell(v, t.row, 4, t.text);
             QCoreApplication::processEvents();  // the delegate commits the edit queued
             EXPECT_EQ(cell.data().toString().toStdString(), t.text);
             EXPECT_EQ(cell.data(Qt::ToolTipRole).toString().toStdString(), t.tooltip);
@@ -405,9 +395,9 @@ TEST(EtherCATDialogs, InitValueThatDoesNotFitItsTypeIsMarked) {
             else
                 EXPECT_FALSE(bg.isValid() && bg.value<QColor>() == QColor(0xFF, 0xC8, 0xC8)) << t.text;
         }
-        dlg.Btn_OK->click();
+        zvtest::click(dlg.Btn_OK);
     });
-    f.main().button(WizardButton::EtherCAT_Set_Access)->click();
+    zvtest::click(f.main().button(WizardButton::EtherCAT_Set_Access));
     EXPECT_TRUE(f.prompter.shown.empty());
     const std::string saved = zvtest::slurp(f.project() / "EtherCAT_Slave.xml");
     EXPECT_NE(saved.find("Type=\"Int16\" Length=\"2\" Name=\"\" InitValue=\"70000\""), std::string::npos) << saved;
