@@ -38,28 +38,31 @@ DcpClient::DcpClient(DcpWire& wire, Clock& clock) : wire_(wire), clock_(clock) {
 
 std::uint32_t DcpClient::next_xid() { return ++xid_; }
 
+void DcpClient::receive_until(std::int64_t end_ms, const std::function<bool(const Bytes&, const Header&)>& take) {
+    for (std::int64_t left; (left = end_ms - clock_.now_ms()) > 0;) {
+        auto frame = wire_.receive(static_cast<int>(left));
+        if (!frame) return;
+        auto h = decode_header(frame->data(), frame->size());
+        if (h && take(*frame, *h)) return;
+    }
+}
+
 ScanResult DcpClient::identify_all(int timeout_ms) {
     const std::uint32_t xid = next_xid();
     const Mac own = wire_.own_mac();
     wire_.send(identify_all_request(own, xid));
     std::map<Mac, DeviceInfo> by_mac;
     ScanResult out;
-    const std::int64_t end = clock_.now_ms() + timeout_ms;
-    for (;;) {
-        const std::int64_t left = end - clock_.now_ms();
-        if (left <= 0) break;
-        auto frame = wire_.receive(static_cast<int>(left));
-        if (!frame) break;
-        auto h = decode_header(frame->data(), frame->size());
+    receive_until(clock_.now_ms() + timeout_ms, [&](const Bytes& frame, const Header& h) {
         // Only answers to this request, sent to us, are read; anything else on the link is not ours.
-        if (!h || h->frame_id != kFrameIdentifyResponse || h->xid != xid || h->dst != own) continue;
-        IdentifyDecode d = decode_identify_response(frame->data(), frame->size());
-        if (!d.device) {
+        if (h.frame_id != kFrameIdentifyResponse || h.xid != xid || h.dst != own) return false;
+        IdentifyDecode d = decode_identify_response(frame.data(), frame.size());
+        if (!d.device)
             ++out.malformed;
-            continue;
-        }
-        by_mac.emplace(d.device->mac, std::move(*d.device));  // the first answer of a MAC counts
-    }
+        else
+            by_mac.emplace(d.device->mac, std::move(*d.device));  // the first answer of a MAC counts
+        return false;
+    });
     for (auto& [mac, dev] : by_mac) out.devices.push_back(std::move(dev));
     return out;
 }
@@ -73,22 +76,20 @@ void DcpClient::set(const Mac& mac, const char* what, std::uint8_t option, std::
     for (int attempt = 0; attempt < attempts; ++attempt) {
         const std::uint32_t xid = next_xid();
         wire_.send(request(xid));
-        const std::int64_t end = clock_.now_ms() + reply_wait_ms;
-        for (;;) {
-            const std::int64_t left = end - clock_.now_ms();
-            if (left <= 0) break;
-            auto frame = wire_.receive(static_cast<int>(left));
-            if (!frame) break;
-            auto h = decode_header(frame->data(), frame->size());
-            if (!h || h->frame_id != kFrameGetSet || h->xid != xid || h->src != mac || h->dst != own) continue;
-            SetDecode s = decode_set_response(frame->data(), frame->size(), option, suboption);
+        std::optional<std::uint8_t> block_error;
+        receive_until(clock_.now_ms() + reply_wait_ms, [&](const Bytes& frame, const Header& h) {
+            if (h.frame_id != kFrameGetSet || h.xid != xid || h.src != mac || h.dst != own) return false;
+            SetDecode s = decode_set_response(frame.data(), frame.size(), option, suboption);
             if (!s.block_error) {
                 last_problem = s.problem;
-                continue;
+                return false;
             }
-            if (*s.block_error == 0) return;
-            throw Error(device + " refused " + what + ": " + block_error_text(*s.block_error));
-        }
+            block_error = s.block_error;
+            return true;
+        });
+        if (!block_error) continue;
+        if (*block_error == 0) return;
+        throw Error(device + " refused " + what + ": " + block_error_text(*block_error));
     }
     if (!last_problem.empty()) throw Error(device + " gave no usable answer to " + what + ": " + last_problem);
     throw Error(device + " did not answer " + what + " (" + std::to_string(attempts) + " attempts)");

@@ -3,6 +3,7 @@
 // of station, IP parameter and signal, one MAC at a time.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,8 @@ private:
     void set(const Mac& mac, const char* what, std::uint8_t option, std::uint8_t suboption,
              const std::function<Bytes(std::uint32_t xid)>& request);
     std::uint32_t next_xid();
+    // Reads frames until `take` returns true or the clock reaches `end_ms`.
+    void receive_until(std::int64_t end_ms, const std::function<bool(const Bytes&, const Header&)>& take);
 
     DcpWire& wire_;
     Clock& clock_;
