@@ -115,7 +115,7 @@ TEST(Journey, TheWholeWizardByInputSavesWhatTheCommandLineSaves) {
         zvtest::activate(&net);
         ASSERT_FALSE(dap.empty());
         zvtest::retype(net.E_Dev_DevProp_NameStation, "io-1");
-        zvtest::retype(net.E_Dev_DevProp_IPAddress, "10.0.0.7");
+        zvtest::retype(net.E_Dev_DevProp_IPAddress, "192.168.0.7");  // in the converter's subnet
         zvtest::click_box(net.CB_Dev_DevProp_Reset_Data);
         update_time = net.CB_Dev_CycTime_Update->itemText(3).toStdString();  // "2" ms, the first one
         zvtest::choose_in_combo(net.CB_Dev_CycTime_Update, net.CB_Dev_CycTime_Update->itemText(3));
@@ -215,8 +215,9 @@ TEST(Journey, TheWholeWizardByInputSavesWhatTheCommandLineSaves) {
     fs::permissions(f.dir / "Ethernet_Update.exe", fs::perms::owner_all);
     zvtest::spit(f.dir / "MASTER/Vir48I15.sim", "firmware");
     std::string result;
-    zvtest::when_modal([&](QWidget*) {
+    zvtest::when_modal([&](QWidget* w) {
         auto& b = *f.app.boot;
+        ASSERT_EQ(w, &b) << "the project check found errors: " << (w ? w->objectName().toStdString() : "");
         const char* parts[] = {"127", "0", "0", "1"};
         for (int i = 0; i < 4; ++i) zvtest::retype(b.E_IP[i], parts[i]);
         zvtest::click(b.Btn_Update);
@@ -257,7 +258,7 @@ TEST(Journey, TheWholeWizardByInputSavesWhatTheCommandLineSaves) {
         fs::copy_file(project / name, cli_project / name);  // checked above; no command writes them
     const std::string p = cli_project.string();
     cli({"network", "add", p, (f.dir / "PROFINET_Catalog" / kDevice).string(), "--dap", dap, "--name-of-station", "io-1",
-         "--ip", "10.0.0.7"});
+         "--ip", "192.168.0.7"});
     cli({"network", "device", p, "0", "--reset-data", "1", "--update-time", update_time});
     cli({"network", "plug", p, "0", "3", module_id});
     cli({"network", "set", p, "0", "3", "1", param_name, param_value});

@@ -78,8 +78,6 @@ TEST(MainWindow, CloseBoxAndCloseButtonWriteTheSettings) {
             zvtest::click(f.main().button(WizardButton::Close));
         } else {
             // The title bar's close box: the platform asks the window to close.
-            f.main().on_first_show = nullptr;  // no catalog loader in this test
-            f.main().show();
             ASSERT_NE(f.main().windowHandle(), nullptr);
             f.main().windowHandle()->close();
         }

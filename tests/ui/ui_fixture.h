@@ -19,7 +19,16 @@ struct GuiFixture {
     ScriptedPrompter prompter;
 
     GuiFixture() { app.set_prompter(&prompter); }
-    void create() { app.create_windows(dir.path); }
+    bool catalog_loader = false;  // whether showing the main window starts the loader
+
+    // The main window is shown, as the program shows it; the catalog loader it
+    // starts then only on request (the tests load catalogs themselves).
+    void create() {
+        app.create_windows(dir.path);
+        if (!catalog_loader) app.main_window->on_first_show = nullptr;
+        app.main_window->show();
+        QApplication::processEvents();
+    }
     zv::ui::TFZevirovaveeFirmWare& main() { return *app.main_window; }
 };
 

@@ -20,6 +20,12 @@
 
 namespace zvtest {
 
+// Input goes only to what the user sees: a click on a hidden widget (its
+// dialog not up, its page not chosen) would reach it in a test, never in use.
+inline void expect_shown(QWidget* w) {
+    EXPECT_TRUE(w->isVisible()) << w->objectName().toStdString() << " is not shown";
+}
+
 // The centre of a cell (model row and column) in the view's viewport.
 inline QPoint cell_point(QAbstractItemView* v, int row, int col) {
     const QModelIndex i = v->model()->index(row, col);
@@ -28,11 +34,13 @@ inline QPoint cell_point(QAbstractItemView* v, int row, int col) {
 }
 
 inline void click_cell(QAbstractItemView* v, int row, int col) {
+    expect_shown(v);
     QTest::mouseClick(v->viewport(), Qt::LeftButton, {}, cell_point(v, row, col));
 }
 
 // Double click on a cell; returns the editor it opened (null when none).
 inline QWidget* open_editor(QAbstractItemView* v, int row, int col) {
+    expect_shown(v);
     const QPoint p = cell_point(v, row, col);
     QTest::mouseClick(v->viewport(), Qt::LeftButton, {}, p);
     QTest::mouseDClick(v->viewport(), Qt::LeftButton, {}, p);
@@ -44,6 +52,7 @@ inline QWidget* open_editor(QAbstractItemView* v, int row, int col) {
 // Opens a drop-down with a click and clicks the item with that text in its list.
 inline void choose_in_combo(QComboBox* box, const QString& text) {
     ASSERT_NE(box, nullptr);
+    expect_shown(box);
     const int i = box->findText(text);
     ASSERT_GE(i, 0) << "no item " << text.toStdString();
     QTest::mouseClick(box, Qt::LeftButton, {}, box->rect().center());
@@ -59,6 +68,7 @@ inline void choose_in_combo(QComboBox* box, const QString& text) {
 // Opens a drop-down and closes its list again with Esc, choosing nothing.
 inline void open_and_leave_combo(QComboBox* box) {
     ASSERT_NE(box, nullptr);
+    expect_shown(box);
     QTest::mouseClick(box, Qt::LeftButton, {}, box->rect().center());
     QAbstractItemView* list = box->view();
     ASSERT_TRUE(list->isVisible());
@@ -97,15 +107,20 @@ inline QWidget* type_in_cell(QAbstractItemView* v, int row, int col, const QStri
 
 // Replaces a line edit's text the way a user does: focus, select all, type.
 inline void retype(QLineEdit* e, const QString& text) {
+    expect_shown(e);
     e->setFocus();
     select_all(e);
     QTest::keyClicks(e, text);
 }
 
-inline void click(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center()); }
+inline void click(QWidget* w) {
+    expect_shown(w);
+    QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
+}
 
 // A click on a check box's own box (its widget may be wider than its text).
 inline void click_box(QCheckBox* c) {
+    expect_shown(c);
     QStyleOptionButton opt;
     opt.initFrom(c);
     const QRect box = c->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &opt, c);
@@ -113,6 +128,7 @@ inline void click_box(QCheckBox* c) {
 }
 
 inline void click_tab(QTabWidget* tabs, int i) {
+    expect_shown(tabs);
     QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(i).center());
 }
 
