@@ -156,8 +156,9 @@ TEST(CatalogDialog, LoaderDrivesTheIndicatorAndAccessOpensTheCatalog) {
     zvtest::spit(f.dir / "Zevirovave.xml", "<Conf_Settings><lastproj><projectname>P</projectname></lastproj></Conf_Settings>");
     copy_demo_catalog(f.dir.path);
     f.catalog_loader = true;
-    f.create();  // the main window's first show starts the loader
+    f.create();
     auto& w = f.main();
+    w.show();  // the first show starts the loader
     QElapsedTimer t;
     t.start();
     while (t.elapsed() < 20000) {

@@ -58,6 +58,7 @@ TEST(MainWindow, CatalogIndicatorRefusesNetworkWith27) {
 // click must find the catalog busy until the loader has filed its last file.
 TEST(MainWindow, CatalogIsBusyFromTheFirstShowUntilLoaded) {
     zvtest::GuiFixture f;
+    f.catalog_loader = true;
     f.create();
     auto& w = f.main();
     w.show();

@@ -19,13 +19,16 @@ struct GuiFixture {
     ScriptedPrompter prompter;
 
     GuiFixture() { app.set_prompter(&prompter); }
-    bool catalog_loader = false;  // whether showing the main window starts the loader
+    // A test of the catalog loader sets this: the main window then waits for the
+    // test's own first show, which starts the loader.
+    bool catalog_loader = false;
 
-    // The main window is shown, as the program shows it; the catalog loader it
-    // starts then only on request (the tests load catalogs themselves).
+    // The main window is shown, as the program shows it, but without the
+    // catalog loader (the tests load catalogs themselves).
     void create() {
         app.create_windows(dir.path);
-        if (!catalog_loader) app.main_window->on_first_show = nullptr;
+        if (catalog_loader) return;
+        app.main_window->on_first_show = nullptr;
         app.main_window->show();
         QApplication::processEvents();
     }
