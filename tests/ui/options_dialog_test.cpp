@@ -164,11 +164,16 @@ TEST(OptionsDialog, CheckBoxesManualCheckAndOk) {
 TEST(MainWindowUpdate, PeriodicCheckShowsOrHidesTheLink) {
     OptionsGui f;
     auto& w = f.main();
-    ASSERT_TRUE(w.update_check);
     EXPECT_TRUE(w.LL_Update->isHidden());
+    // The timer runs out at once instead of after its interval; the check then
+    // sets the next interval.
+    auto timer_runs_out = [&] {
+        w.Timer_Update.start(0);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return w.Timer_Update.interval() != 0; }, 2000));
+    };
 
     f.http->body = "VER. 1.007";
-    w.update_check();
+    timer_runs_out();
     EXPECT_FALSE(w.LL_Update->isHidden());
     EXPECT_EQ(w.LL_Update->text(), zv::ui::link_html(zv::download_page_url(), f.ctx.String_Table[19]));
     EXPECT_TRUE(w.Timer_Update.isActive());
@@ -178,7 +183,7 @@ TEST(MainWindowUpdate, PeriodicCheckShowsOrHidesTheLink) {
 
     for (std::optional<std::string> body : {std::optional<std::string>("VER. 1.005"), std::optional<std::string>()}) {
         f.http->body = body;
-        w.update_check();
+        timer_runs_out();
         EXPECT_TRUE(w.LL_Update->isHidden());
         EXPECT_TRUE(w.Timer_Update.isActive());
     }

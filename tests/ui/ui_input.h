@@ -83,8 +83,14 @@ inline void choose_in_cell(QAbstractItemView* v, int row, int col, const QString
 }
 
 // Types into the focused widget (or into w), as key clicks.
-inline void type(QWidget* w, const QString& text) { QTest::keyClicks(w, text); }
-inline void press(QWidget* w, Qt::Key key) { QTest::keyClick(w, key); }
+inline void type(QWidget* w, const QString& text) {
+    expect_shown(w);
+    QTest::keyClicks(w, text);
+}
+inline void press(QWidget* w, Qt::Key key) {
+    expect_shown(w);
+    QTest::keyClick(w, key);
+}
 
 // Ctrl+A with the control character the platforms give with it (a field that
 // lets only digits through must still let the shortcut through).
