@@ -1,13 +1,13 @@
 // Arbitrary network and EtherCAT files, with a fixed GSDML copy, through the
-// project check: it may find anything, but it never crashes or throws. A project
-// it passes may still be refused by the compiler (some attributes the compiler
-// reads strictly are not checked yet), so the compile runs only to reach its
-// code with what the check let through: a refusal is fine, a crash is not.
+// project check: it may find anything, but it never crashes or throws, and a
+// project without errors compiles: a refusal of the compiler after a clean
+// check is a finding.
 // Input: the network file, a line "----", the variables file, a line "----",
 // the groups file.
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -69,7 +69,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         zv::BankCompiler c;
         try {
             c.Compile_Banks(s);
-        } catch (const zv::Error&) {
+        } catch (const zv::Error& e) {
+            std::fprintf(stderr, "the check found no error, the compiler refuses: %s\n%s", e.what(),
+                         zv::report_text(r).c_str());
+            std::abort();
         }
     }
     return 0;

@@ -1,5 +1,6 @@
 #pragma once
 // Shared by the parts of the project check; not for other users.
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <filesystem>
@@ -37,6 +38,17 @@ public:
         add(Severity::Warning, std::move(rule), std::move(where), std::move(message));
     }
 
+    // An error already found at exactly that place, or anywhere in `file`: a
+    // refusal of the compiler that repeats one is not reported again.
+    bool has_error_at(const FindingPlace& where) const {
+        return std::any_of(r_.findings.begin(), r_.findings.end(),
+                           [&](const Finding& f) { return f.severity == Severity::Error && f.where == where; });
+    }
+    bool has_error_in(const std::string& file) const {
+        return std::any_of(r_.findings.begin(), r_.findings.end(),
+                           [&](const Finding& f) { return f.severity == Severity::Error && f.where.file == file; });
+    }
+
 private:
     CheckReport& r_;
 };
@@ -58,6 +70,8 @@ void check_par_gen(const ShellState& s, Sink& out, Converter& conv);
 void check_network(const ShellState& s, const Converter& conv, Sink& out);
 // EtherCAT_Slave.xml and EtherCAT_Slave_Group.xml.
 void check_ethercat(const ShellState& s, Sink& out);
+// What the compiler refuses in banks 1 and 3 that no rule found.
+void check_compile_banks_1_3(const ShellState& s, Sink& out);
 
 std::string dotted(const std::array<uint8_t, 4>& a);
 inline uint32_t as_u32(const std::array<uint8_t, 4>& a) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <system_error>
 #include <unordered_set>
 
@@ -387,22 +388,37 @@ void check_modules(DeviceCheck& c, Node dev, TPROFINET_Device& d, const TDeviceA
 }
 
 // A catalog file of the same name whose bytes differ from the project's copy.
-bool differs_from_catalog(const ShellState& s, const std::string& name) {
+bool differs_from_catalog(const ShellState& s, const std::string& name, std::string_view copy) {
     if (s.Catalog_Path.empty()) return false;
     std::error_code ec;
-    const fs::path catalog = s.Catalog_Path / name, copy = gsdml_copy_folder(s.Project_Path) / name;
+    const fs::path catalog = s.Catalog_Path / name;
     if (!fs::is_regular_file(catalog, ec)) return false;
-    if (fs::file_size(catalog, ec) != fs::file_size(copy, ec)) return true;
-    // In pieces: descriptions run to megabytes, and the check keeps no copy of them.
-    std::ifstream a(catalog, std::ios::binary), b(copy, std::ios::binary);
-    if (!a || !b) return false;
-    std::vector<char> x(1 << 16), y(1 << 16);
-    while (a && b) {
-        a.read(x.data(), static_cast<std::streamsize>(x.size()));
-        b.read(y.data(), static_cast<std::streamsize>(y.size()));
-        if (a.gcount() != b.gcount() || !std::equal(x.begin(), x.begin() + a.gcount(), y.begin())) return true;
+    const auto size = fs::file_size(catalog, ec);
+    if (ec) return false;
+    if (size != copy.size()) return true;
+    // In pieces: descriptions run to megabytes, and the check keeps no second copy.
+    std::ifstream in(catalog, std::ios::binary);
+    if (!in) return false;
+    std::vector<char> piece(1 << 16);
+    size_t at = 0;
+    while (at < copy.size()) {
+        in.read(piece.data(), static_cast<std::streamsize>(std::min(piece.size(), copy.size() - at)));
+        const auto n = static_cast<size_t>(in.gcount());
+        if (n == 0 || !std::equal(piece.begin(), piece.begin() + static_cast<std::ptrdiff_t>(n), copy.begin() + at))
+            return true;
+        at += n;
     }
     return false;
+}
+
+// The device's part of bank 2, and what the compiler refuses in it.
+std::optional<NetworkRefusal> compile_device(ProfinetBuild& build, Node dev, int index, const TGSDML& gsdml) {
+    try {
+        build.add(dev, index, gsdml);
+    } catch (const NetworkRefusal& r) {
+        return r;
+    }
+    return std::nullopt;
 }
 
 // The device as the network dialog builds it, with only the modules the entry
@@ -422,6 +438,19 @@ std::unique_ptr<TPROFINET_Device> device_model(std::unique_ptr<TGSDML> g, Node d
     scope.module_texts = false;
     d->ReadInfoFromGSDML(scope);
     return d;
+}
+
+// The rules that need the device's description.
+void judge_device(DeviceCheck& c, Node dev, std::unique_ptr<TGSDML> g) {
+    std::unique_ptr<TPROFINET_Device> d = device_model(std::move(g), dev);
+    const TDeviceAccessPointItem* ap = d->access_point();
+    if (!ap) {
+        c.out.error("access-point-missing", c.at({}, {}, {}, "DeviceName"),
+                    "The GSDML copy has no access point \"" + attr(dev, "DeviceName") + "\".");
+        return;
+    }
+    check_timing(c, dev, *d);
+    check_modules(c, dev, *d, *ap);
 }
 
 }  // namespace
@@ -450,6 +479,13 @@ void check_network(const ShellState& s, const Converter& conv, Sink& out) {
                     "The converter takes its address by DHCP, so the devices' addresses are not compared with its "
                     "subnet.");
     Seen seen;
+    // Bank 2 built as the compiler builds it, from the copies decoded here, so
+    // every refusal of the compiler is found; more devices than the tables
+    // hold are refused as a whole above.
+    ProfinetTables tables;
+    Reset_PROFINET(tables);
+    ProfinetBuild build(tables, file);
+    const bool compile = devices.size() <= kProfinetDevices;
     for (size_t i = 0; i < devices.size(); ++i) {
         const Node dev = devices[i];
         const int index = static_cast<int>(i);
@@ -466,40 +502,55 @@ void check_network(const ShellState& s, const Converter& conv, Sink& out) {
                         "The device names no access point (DeviceName); the compiler leaves it out of bank 2.");
             continue;
         }
+        // The copy is read once: compared with the catalog's file, then decoded.
+        std::error_code ec;
+        const fs::path copy = gsdml_copy_folder(s.Project_Path) / gsdml_name;
+        if (!is_plain_gsdml_name(gsdml_name) || !fs::is_regular_file(copy, ec)) {
+            c.out.error("gsdml-copy-missing", c.at({}, {}, {}, "GSDML_FileName"),
+                        "The GSDML copy \"" + gsdml_name +
+                            "\" is not in the project's GSDML folder; the compiler leaves the device out of bank 2.");
+            continue;
+        }
         auto g = std::make_unique<TGSDML>();
-        bool decoded = false;
+        bool decoded = false, stale = false;
         try {
+            std::string bytes = read_file(copy);
+            stale = differs_from_catalog(s, gsdml_name, bytes);
             // The rules look up texts only in the primary language.
             const gsdml_read::PrimaryLanguageOnly primary_only;
-            decoded = decode_project_copy(*g, s.Project_Path, gsdml_name);
+            decoded = g->Decode_GSDML_Bytes(std::move(bytes), gsdml_folder_of(copy), gsdml_name);
         } catch (const Error& e) {
             c.out.error("gsdml-copy-invalid", c.at({}, {}, {}, "GSDML_FileName"), e.what());
             continue;
         }
         if (!decoded) {
-            std::error_code ec;
-            const bool exists = is_plain_gsdml_name(gsdml_name) &&
-                                fs::is_regular_file(gsdml_copy_folder(s.Project_Path) / gsdml_name, ec);
-            c.out.error(exists ? "gsdml-copy-invalid" : "gsdml-copy-missing", c.at({}, {}, {}, "GSDML_FileName"),
-                        "The GSDML copy \"" + gsdml_name + "\" " +
-                            (exists ? "does not decode" : "is not in the project's GSDML folder") +
-                            "; the compiler leaves the device out of bank 2.");
+            c.out.error("gsdml-copy-invalid", c.at({}, {}, {}, "GSDML_FileName"),
+                        "The GSDML copy \"" + gsdml_name + "\" does not decode (" + g->Decode_Failure +
+                            "); the compiler leaves the device out of bank 2.");
             continue;
         }
-        if (differs_from_catalog(s, gsdml_name))
+        if (stale)
             c.out.warning("gsdml-copy-stale", c.at({}, {}, {}, "GSDML_FileName"),
                           "The catalog holds another " + gsdml_name +
                               "; the project's copy is older or was changed. Add the device again to use the "
                               "catalog's.");
-        std::unique_ptr<TPROFINET_Device> d = device_model(std::move(g), dev);
-        const TDeviceAccessPointItem* ap = d->access_point();
-        if (!ap) {
-            c.out.error("access-point-missing", c.at({}, {}, {}, "DeviceName"),
-                        "The GSDML copy has no access point \"" + attr(dev, "DeviceName") + "\".");
-            continue;
+        // The compiler's refusals after the rules, so one that repeats a rule's finding is left out.
+        std::optional<NetworkRefusal> refusal;
+        if (compile) refusal = compile_device(build, dev, index, *g);
+        judge_device(c, dev, std::move(g));
+        if (refusal) {
+            const NetworkPlace& w = refusal->where;
+            const FindingPlace p = c.at(w.slot, w.subslot, w.parameter, w.element);
+            if (!c.out.has_error_at(p)) c.out.error("compile-refused", p, refusal->what());
         }
-        check_timing(c, dev, *d);
-        check_modules(c, dev, *d, *ap);
+    }
+    if (!compile) return;
+    try {
+        build.finish(kBank2Base);
+        std::string image;
+        Serialize_Bank2(tables, image, 0, kBank2Buffer - 1);
+    } catch (const Error& e) {
+        if (!out.has_error_at(at_file(file))) out.error("compile-refused", at_file(file), e.what());
     }
 }
 

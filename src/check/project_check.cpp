@@ -9,6 +9,7 @@
 
 #include "check/check_internal.h"
 #include "compiler/bank1.h"
+#include "compiler/bank3.h"
 #include "ethercat/ethercat_files.h"
 #include "params/par_gen.h"
 #include "profinet/name_of_station.h"
@@ -219,6 +220,35 @@ void check_freshness(const ShellState& s, Sink& out) {
 }
 
 }  // namespace
+
+void check_compile_banks_1_3(const ShellState& s, Sink& out) {
+    // Each step as the compiler takes it, on scratch tables; a refusal counts
+    // only where no rule found an error in that file already.
+    TGeneral_Param general;
+    EtherCATTables ethercat;
+    Reset_General(general);
+    Reset_EtherCAT(ethercat);
+    auto step = [&](std::initializer_list<const char*> files, auto&& run) {
+        try {
+            run();
+        } catch (const Error& e) {
+            for (const char* f : files)
+                if (out.has_error_in(f)) return;
+            out.error("compile-refused", at_file(*files.begin()), e.what());
+        }
+    };
+    step({kParGen}, [&] {
+        Read_ParGen(s.File_ParGen, general, ethercat.Config);
+        std::string image;
+        Serialize_Bank1(general, image, 0, kBank1Buffer - 1);
+    });
+    step({"EtherCAT_Slave.xml", "EtherCAT_Slave_Group.xml"}, [&] {
+        Build_EtherCAT_Tables(ethercat, kBank3Base, s);
+        std::string image;
+        Serialize_Bank3(ethercat, image, 0, kBank3Buffer - 1);
+    });
+}
+
 }  // namespace check
 
 CheckReport check_project(const ShellState& s) {
@@ -237,6 +267,7 @@ CheckReport check_project(const ShellState& s) {
     guarded("ParGen.xml", [&] { check::check_par_gen(s, out, conv); });
     guarded(kNetworkFileName, [&] { check::check_network(s, conv, out); });
     guarded("EtherCAT_Slave.xml", [&] { check::check_ethercat(s, out); });
+    guarded("", [&] { check::check_compile_banks_1_3(s, out); });
     guarded("", [&] { check::check_freshness(s, out); });
     return r;
 }

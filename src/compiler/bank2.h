@@ -5,12 +5,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "shell/shell_state.h"
+#include "text/error.h"
 #include "text/number_text.h"
 
 namespace pugi {
@@ -18,6 +20,8 @@ class xml_node;
 }
 
 namespace zv {
+
+class TGSDML;
 
 inline constexpr uint32_t kBank2Base = 0x80000;
 inline constexpr size_t kBank2Buffer = 262144;
@@ -100,6 +104,42 @@ struct ProfinetTables {
 };
 
 void Reset_PROFINET(ProfinetTables& t);
+
+// Where in the network file the compiler refused it, as far as it knows: the
+// device by its number (from 0), slot and subslot by the numbers the dialogs
+// show, the parameter (its Name, else "group.parameter" counted from 1) and the
+// attribute. The message names the place for people as well.
+struct NetworkPlace {
+    std::optional<int> device, slot, subslot;
+    std::string parameter, element;
+};
+class NetworkRefusal : public Error {
+public:
+    NetworkRefusal(const std::string& what, NetworkPlace place) : Error(what), where(std::move(place)) {}
+    NetworkPlace where;
+};
+
+// Bank 2's tables built one device at a time from network entries and the
+// decoded descriptions the caller holds, the way Build_PROFINET_Tables builds
+// them: the project check judges with the descriptions it decoded anyway, and
+// goes on with the next device after a refusal.
+class ProfinetBuild {
+public:
+    ProfinetBuild(ProfinetTables& t, std::string file_name);
+    ~ProfinetBuild();
+    ProfinetBuild(const ProfinetBuild&) = delete;
+    ProfinetBuild& operator=(const ProfinetBuild&) = delete;
+    // Adds network entry `dev`, device number `index`, compiled with `gsdml`.
+    // Throws NetworkRefusal when the entry cannot be compiled.
+    void add(const pugi::xml_node& dev, int index, const TGSDML& gsdml);
+    // Gives every list its address for the load address `base`; returns the
+    // number of devices added.
+    int finish(uint32_t base);
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
 
 // Fills the tables from PROFINET_Master_Network.xml and the project's GSDML
 // copies for the load address `base`, assigns every address and returns the

@@ -73,7 +73,23 @@ void add_distinct(std::vector<uint32_t>& list, uint32_t v) {
 struct Where {
     const std::string& device;
     int slot = -1, subslot = -1, group = -1, param = -1;
-    Node slot_node{}, subslot_node{};
+    Node slot_node{}, subslot_node{}, param_node{};
+
+    // Adds what this place knows to a refusal's place.
+    void fill(NetworkPlace& p) const {
+        if (!p.slot && slot >= 0) p.slot = network_int32(attr(slot_node, "SlotNumber"));
+        if (!p.subslot && subslot >= 0) p.subslot = network_int32(attr(subslot_node, "SubslotNumber"));
+        if (p.parameter.empty() && param >= 0) {
+            p.parameter = std::string(trim(attr(param_node, "Name")));
+            if (p.parameter.empty()) p.parameter = std::to_string(group + 1) + "." + std::to_string(param + 1);
+        }
+    }
+    NetworkPlace place(const char* element = "") const {
+        NetworkPlace p;
+        p.element = element;
+        fill(p);
+        return p;
+    }
 
     static std::string numbered(const char* what, Node n, const char* attribute, int position) {
         std::string t = std::string(", ") + what + " ";
@@ -94,8 +110,10 @@ struct Where {
 
 [[noreturn]] void fail_attribute(const std::string& where, Node n, const char* name) {
     pugi::xml_attribute a = n.attribute(name);
-    if (!a) throw Error(where + ": the attribute " + name + " is missing.");
-    throw Error(where + ": the attribute " + name + " (\"" + a.value() + "\") is not an integer.");
+    NetworkPlace p;
+    p.element = name;
+    if (!a) throw NetworkRefusal(where + ": the attribute " + name + " is missing.", p);
+    throw NetworkRefusal(where + ": the attribute " + name + " (\"" + a.value() + "\") is not an integer.", p);
 }
 
 int32_t strict_int(const std::string& where, Node n, const char* name) {
@@ -103,7 +121,15 @@ int32_t strict_int(const std::string& where, Node n, const char* name) {
     fail_attribute(where, n, name);
 }
 
-int32_t strict_int(const Where& w, Node n, const char* name) { return strict_int(w.text(), n, name); }
+int32_t strict_int(const Where& w, Node n, const char* name) {
+    if (auto v = network_int32(attr(n, name))) return *v;
+    try {
+        fail_attribute(w.text(), n, name);
+    } catch (NetworkRefusal& r) {
+        w.fill(r.where);
+        throw;
+    }
+}
 
 // Keeps the whole image inside bank 2's buffer while the tables grow, so a huge
 // or hostile file is refused before it can use up memory or wrap an address.
@@ -112,8 +138,9 @@ public:
     void charge(uint64_t bytes, const std::string& device) {
         used_ += bytes;
         if (used_ > kBank2Buffer)
-            throw Error(device + ": the PROFINET tables need more than the " + std::to_string(kBank2Buffer) +
-                        " bytes of bank2.bin.");
+            throw NetworkRefusal(device + ": the PROFINET tables need more than the " +
+                                     std::to_string(kBank2Buffer) + " bytes of bank2.bin.",
+                                 {});
     }
 
 private:
@@ -137,8 +164,9 @@ void put_be32(std::string& b, uint32_t v) {
 
 uint16_t entry_length(const std::string& data, const Where& w, const char* what) {
     if (data.size() > 0xFFFF)
-        throw Error(w.text() + ": the " + std::string(what) + " has " + std::to_string(data.size()) +
-                    " bytes, more than the 65535 of its length field.");
+        throw NetworkRefusal(w.text() + ": the " + std::string(what) + " has " + std::to_string(data.size()) +
+                                 " bytes, more than the 65535 of its length field.",
+                             w.place());
     return static_cast<uint16_t>(data.size());
 }
 
@@ -426,8 +454,10 @@ void Build_Records(Build& b, Node dev, int i) {
                 Where w{b.device, static_cast<int>(k), static_cast<int>(m), static_cast<int>(g), -1, slots[k], sub};
                 int32_t length = strict_int(w, group, "Length");
                 if (length < 0 || static_cast<uint64_t>(length) > kBank2Buffer)
-                    throw Error(w.text() + ": the attribute Length (\"" + std::string(attr(group, "Length")) +
-                                "\") is not a record length of 0 to " + std::to_string(kBank2Buffer) + " bytes.");
+                    throw NetworkRefusal(w.text() + ": the attribute Length (\"" + std::string(attr(group, "Length")) +
+                                             "\") is not a record length of 0 to " + std::to_string(kBank2Buffer) +
+                                             " bytes.",
+                                         w.place("Length"));
                 b.budget.charge(4 + 14 + static_cast<uint64_t>(length), b.device);
                 TData_Prm_Description rec;
                 rec.Len = static_cast<uint32_t>(length);
@@ -444,7 +474,13 @@ void Build_Records(Build& b, Node dev, int i) {
                 std::vector<Node> params = elements(group);
                 for (size_t p = 0; p < params.size(); ++p) {
                     w.param = static_cast<int>(p);
-                    Encode_Param_Value(params[p], rec.Data, w.text());
+                    w.param_node = params[p];
+                    try {
+                        Encode_Param_Value(params[p], rec.Data, w.text());
+                    } catch (NetworkRefusal& r) {
+                        w.fill(r.where);
+                        throw;
+                    }
                 }
                 list.push_back(std::move(rec));
             }
@@ -456,8 +492,7 @@ void Build_Records(Build& b, Node dev, int i) {
 
 int build_network(ProfinetTables& t, uint32_t base, const pugi::xml_document* doc, const fs::path& gsdml_folder,
                   const std::string& file) {
-    Build b{t, {}, {}};
-    int count = 0;
+    ProfinetBuild build(t, file);
     if (doc) {
         Node network = doc->child("PROFINET_Master_Network").child("Network");
         if (!network) throw Error(file + ": the element PROFINET_Master_Network/Network is missing.");
@@ -499,19 +534,48 @@ int build_network(ProfinetTables& t, uint32_t base, const pugi::xml_document* do
             } catch (const Error& e) {
                 throw Error(file + ": device " + std::to_string(index) + ": " + e.what());
             }
-            ++count;
-            b.device = file + ": device " + std::to_string(index);
-            if (std::string_view station = trim(attr(dev, "NameOfStation")); !station.empty())
-                b.device += " (" + std::string(station) + ")";
-            Build_Device_Rule(b, dev, index);
-            Build_ESMB(b, gsdml, dev, index);
-            Build_IOCR(b, dev, index);
-            Build_Records(b, dev, index);
+            build.add(dev, index, gsdml);
         }
     }
-    Assign_PROFINET_Addresses(t, base);
-    return count;
+    return build.finish(base);
 }
+
+}  // namespace
+
+struct ProfinetBuild::State {
+    Build b;
+    std::string file;
+    int count = 0;
+};
+
+ProfinetBuild::ProfinetBuild(ProfinetTables& t, std::string file_name)
+    : state_(new State{Build{t, {}, {}}, std::move(file_name), 0}) {}
+
+ProfinetBuild::~ProfinetBuild() = default;
+
+void ProfinetBuild::add(const pugi::xml_node& dev, int index, const TGSDML& gsdml) {
+    Build& b = state_->b;
+    ++state_->count;
+    b.device = state_->file + ": device " + std::to_string(index);
+    if (std::string_view station = trim(attr(dev, "NameOfStation")); !station.empty())
+        b.device += " (" + std::string(station) + ")";
+    try {
+        Build_Device_Rule(b, dev, index);
+        Build_ESMB(b, gsdml, dev, index);
+        Build_IOCR(b, dev, index);
+        Build_Records(b, dev, index);
+    } catch (NetworkRefusal& r) {
+        if (!r.where.device) r.where.device = index;
+        throw;
+    }
+}
+
+int ProfinetBuild::finish(uint32_t base) {
+    Assign_PROFINET_Addresses(state_->b.t, base);
+    return state_->count;
+}
+
+namespace {
 
 // ---------------------------------------------------------------- parameter values
 

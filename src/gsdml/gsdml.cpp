@@ -85,13 +85,17 @@ bool TGSDML::Decode_GSDML(const std::string& GSDML_Path, const std::string& GSDM
         Decode_Failure = "no such file: " + full.string();
         return false;
     }
+    return Decode_GSDML_Bytes(std::move(*read), GSDML_Path, GSDML_FileName);
+}
+
+bool TGSDML::Decode_GSDML_Bytes(std::string bytes, const std::string& GSDML_Path, const std::string& GSDML_FileName) {
+    const std::filesystem::path full(GSDML_Path + GSDML_FileName);
     FGSDML_FileName = GSDML_FileName;
     FGSDML_Path = GSDML_Path;
     Decode_Failure.clear();
     text_index_.clear();
     text_lookups_ = 0;
 
-    std::string bytes = std::move(*read);
     const bool utf8 = gsdml_bytes_to_utf8(bytes);
     // Xml1 lives only here: everything the model keeps is copied out of it.
     pugi::xml_document Xml1;

@@ -27,6 +27,10 @@ public:
     // not well-formed XML throws zv::Error with the parser's reason and position.
     // The parsed document lives only inside this call.
     bool Decode_GSDML(const std::string& GSDML_Path, const std::string& GSDML_FileName);
+    // The same with the file's bytes read already (a reader that compares them
+    // with another file first); the file must still be there for the position
+    // of an XML error.
+    bool Decode_GSDML_Bytes(std::string bytes, const std::string& GSDML_Path, const std::string& GSDML_FileName);
 
     // Text of the primary language for a TextId; the TextId itself when none.
     std::string GetString_ExternalTextList(const std::string& Str) const;

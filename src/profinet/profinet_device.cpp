@@ -325,6 +325,7 @@ void TPROFINET_Device::ReadInfoFromGSDML(const DeviceModelScope& scope) {
     const TSystemDefinedSubmoduleList* sys = ap->SystemDefinedSubmoduleList.get();
 
     module_texts_ = scope.module_texts;
+    module_ids_ = nullptr;
     SubmoduleList.clear();
     if (proc.SubmoduleList) {
         for (const TSubmoduleListEntry& e : proc.SubmoduleList->SubmoduleList) {
@@ -409,8 +410,15 @@ void TPROFINET_Device::ReadInfoFromGSDML(const DeviceModelScope& scope) {
     slot_index_.append(SlotList, std::move(first));
 
     Create_Slots(ap->FPhysicalSlots);
-    if (ap->UseableModules)
+    if (ap->UseableModules) {
+        // Each reference looks its module up by ID: an index, since a large
+        // description has hundreds of both. The first module of an ID wins.
+        std::unordered_map<std::string_view, size_t> ids;
+        for (size_t i = 0; i < ModulesList.size(); ++i) ids.emplace(ModulesList[i]->FID, i);
+        module_ids_ = &ids;
         for (const TModulesItemRef& r : ap->UseableModules->ModuleItemRefList) Import_Module(r);
+        module_ids_ = nullptr;
+    }
 
     const AccessPointTiming timing = access_point_timing(*ap);
     Values_SendClock = timing.send_clocks;
@@ -462,11 +470,15 @@ void TPROFINET_Device::Create_Slots(const std::string& PhysicalSlots) {
 
 void TPROFINET_Device::Import_Module(const TModulesItemRef& ref) {
     ModuleRef m;
-    for (const auto& c : ModulesList)
-        if (c->FID == ref.FModuleItemTarget) {
-            m = c;
-            break;
-        }
+    if (module_ids_) {
+        if (auto it = module_ids_->find(ref.FModuleItemTarget); it != module_ids_->end()) m = ModulesList[it->second];
+    } else {
+        for (const auto& c : ModulesList)
+            if (c->FID == ref.FModuleItemTarget) {
+                m = c;
+                break;
+            }
+    }
     if (!m) return;
     if (!ref.FFixedInSlots.empty()) {
         Import_Module_FixedinSlot(m, ref.FFixedInSlots);

@@ -248,6 +248,8 @@ public:
 private:
     NumberIndex<TPROFINET_Slot, &TPROFINET_Slot::FSlotNum> slot_index_;
     bool module_texts_ = true;  // fill the slots' ModNameList
+    // ModulesList's positions by FID while ReadInfoFromGSDML imports; null otherwise.
+    const std::unordered_map<std::string_view, size_t>* module_ids_ = nullptr;
 };
 
 // What a device model is built with. A reader that only judges one network

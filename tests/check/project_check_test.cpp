@@ -7,6 +7,7 @@
 
 #include "check/project_check.h"
 #include "common/test_support.h"
+#include "compiler/compiler.h"
 #include "ethercat/ethercat_files.h"
 #include "gsdml/gsdml.h"
 #include "profinet/network_file.h"
@@ -110,6 +111,17 @@ bool has(const zv::CheckReport& r, const std::string& rule, const FindingPlace& 
     for (const auto& f : r.findings)
         if (f.rule == rule && f.where == where && f.severity == sev) return true;
     return false;
+}
+
+// The compiler's refusal of the project; empty when it compiles.
+std::string refusal(const zv::ShellState& s) {
+    try {
+        zv::BankCompiler c;
+        c.Compile_Banks(s);
+    } catch (const zv::Error& e) {
+        return e.what();
+    }
+    return {};
 }
 
 void set_mtime(const fs::path& p, int seconds_from_now) {
@@ -314,6 +326,56 @@ TEST(ProjectCheck, EachSeededMistakeIsFoundWithItsRuleAndPlace) {
         const zv::CheckReport r = zv::check_project(p.s);
         EXPECT_TRUE(has(r, c.rule, c.where, c.severity))
             << "expected " << c.rule << " at " << zv::place_text(c.where) << "\n" << dump(r);
+        // No errors means it compiles.
+        if (const std::string why = refusal(p.s); !why.empty()) {
+            EXPECT_GT(r.errors(), 0) << why;
+        }
+    }
+}
+
+// What only the compiler refuses is an error of the check too, at the place the
+// compiler names; each case is a real refusal.
+TEST(ProjectCheck, EveryRefusalOfTheCompilerIsAnError) {
+    const std::string kd4_sub = kDev + "[2]/Slots/Slot[2]/Subslots/Subslot[1]";
+    const std::string group = kd4_sub + "/Parameters/ParamGroup[1]";
+    const auto kd4 = [](std::string element, std::string parameter = {}) {
+        return device(1, "kd4-axis1", std::move(element), 1, 1, std::move(parameter));
+    };
+    struct Case {
+        const char* what;
+        Mutation mutate;
+        FindingPlace where;
+        const char* file = nullptr;  // instead of `where`: any error in that file
+    };
+    const std::vector<Case> cases = {
+        {"record length not a number", net(group, "Length", "six"), kd4("Length")},
+        {"record length negative", net(group, "Length", "-1"), kd4("Length")},
+        {"record index missing", net(group, "Index", ""), kd4("Index")},
+        {"constant data offset", net(group, "DataByteOffset", "x"), kd4("DataByteOffset")},
+        {"parameter offset", net(group + "/Param[2]", "ByteOffset", "2.5"), kd4("ByteOffset", "Rated speed (1/min)")},
+        {"bit length of a bit area",
+         both(net(group + "/Param[3]", "DataType", "BitArea"), net(group + "/Param[3]", "BitLength", "")),
+         kd4("BitLength", "Stop mode")},
+        {"bank 2 overflows", net(group, "Length", "262000"), device(1, "kd4-axis1")},
+        {"variable length beyond the bank", attr(kVars, kStoM + "[8]", "Length", "9999999"), {}, "EtherCAT_Slave.xml"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Project p;
+        c.mutate(p);
+        const std::string why = refusal(p.s);
+        ASSERT_FALSE(why.empty()) << "the compiler takes it";
+        const zv::CheckReport r = zv::check_project(p.s);
+        if (c.file) {
+            EXPECT_TRUE(std::any_of(r.findings.begin(), r.findings.end(),
+                                    [&](const zv::Finding& f) {
+                                        return f.severity == zv::Severity::Error && f.where.file == c.file;
+                                    }))
+                << why << "\n" << dump(r);
+            continue;
+        }
+        EXPECT_TRUE(has(r, "compile-refused", c.where, zv::Severity::Error))
+            << "expected at " << zv::place_text(c.where) << ": " << why << "\n" << dump(r);
     }
 }
 
