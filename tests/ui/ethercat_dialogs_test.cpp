@@ -403,3 +403,41 @@ TEST(EtherCATDialogs, InitValueThatDoesNotFitItsTypeIsMarked) {
     EXPECT_NE(saved.find("Type=\"Int16\" Length=\"2\" Name=\"\" InitValue=\"70000\""), std::string::npos) << saved;
     EXPECT_NE(saved.find("Type=\"Float32\" Length=\"4\" Name=\"\" InitValue=\"1.5x\""), std::string::npos) << saved;
 }
+
+// OK clicked while a cell's editor is open, or while typing straight into a
+// cell: the click takes the focus, and the typed text goes with it.
+TEST(TableInput, AnEditStillOpenWhenOkIsClickedIsTaken) {
+    for (bool straight : {false, true}) {
+        SCOPED_TRACE(straight ? "typed into the cell" : "editor opened by a double click");
+        EtherCATFixture f;
+        auto& g = *f.app.ethercat_group;
+        zvtest::when_modal([&](QWidget*) {
+            GridView* v = g.ACG_Group_StoM;
+            type_in(v, 1, 1, "In");
+            type_in(v, 1, 2, "2");
+            if (straight) {
+                click_at(v, 1, 1);
+                click_at(v, 1, 3);
+                zvtest::type_into_focus(&g, "mm");
+            } else {
+                type_in(v, 1, 3, "mm", Qt::Key_unknown);
+            }
+            ASSERT_NE(v->indexWidget(v->currentIndex()), nullptr);  // still open
+            zvtest::click(g.Btn_OK);
+        });
+        zvtest::click(f.main().button(WizardButton::EtherCAT_Set_Group));
+        auto& s = *f.app.ethercat_slave;
+        zvtest::when_modal([&](QWidget*) {
+            choose(s.ASG_SlaveMaster, 1, 2, "Int8");
+            type_in(s.ASG_SlaveMaster, 1, 4, "speed", Qt::Key_unknown);
+            zvtest::click(s.Btn_OK);
+        });
+        zvtest::click(f.main().button(WizardButton::EtherCAT_Set_Access));
+        EXPECT_NE(zvtest::slurp(f.project() / "EtherCAT_Slave_Group.xml")
+                      .find("<row Group_Name=\"In\" Num_Variables=\"2\" Mnemonic=\"mm\"/>"),
+                  std::string::npos);
+        EXPECT_NE(zvtest::slurp(f.project() / "EtherCAT_Slave.xml").find("Type=\"Int8\" Length=\"1\" Name=\"speed\""),
+                  std::string::npos);
+        EXPECT_TRUE(f.prompter.shown.empty());
+    }
+}

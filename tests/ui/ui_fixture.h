@@ -47,6 +47,12 @@ struct DemoFixture : GuiFixture {
 inline void when_modal(const std::function<void(QWidget*)>& act) {
     QTimer::singleShot(0, [act] {
         QWidget* w = QApplication::activeModalWidget();
+        if (w) {
+            // The window in front, as a window manager makes it: focus moves and
+            // an editor that loses it takes its edit, as in use.
+            w->activateWindow();
+            QApplication::processEvents();
+        }
         act(w);
         if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible() && QApplication::activeModalWidget() == d)
             d->reject();

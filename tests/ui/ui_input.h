@@ -55,12 +55,20 @@ inline void choose_in_combo(QComboBox* box, const QString& text) {
     expect_shown(box);
     const int i = box->findText(text);
     ASSERT_GE(i, 0) << "no item " << text.toStdString();
+    const QPoint opened_at = box->mapToGlobal(box->rect().center());
     QTest::mouseClick(box, Qt::LeftButton, {}, box->rect().center());
     QAbstractItemView* list = box->view();
     ASSERT_TRUE(list->isVisible()) << "the list did not open";
     const QModelIndex item = list->model()->index(i, box->modelColumn(), box->rootModelIndex());
     list->scrollTo(item);
     const QPoint p = list->visualRect(item).center();
+    // The list takes no click at the very spot that opened it until a double
+    // click's time has passed (no hand is quicker): wait then.
+    if ((list->viewport()->mapToGlobal(p) - opened_at).manhattanLength() <= 9)
+        QTest::qWait(QApplication::doubleClickInterval() + 20);
+    // The pointer comes from elsewhere onto the item (a move to where the
+    // pointer already is, from an earlier test, would be no move at all).
+    QTest::mouseMove(list->viewport(), QPoint(1, 1));
     QTest::mouseMove(list->viewport(), p);
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, p);
 }
