@@ -70,7 +70,7 @@ void EtherCATGroupForm::FormShow(const std::filesystem::path& file) {
     Do_Copy_StM = Do_Copy_MtS = false;
 }
 
-bool EtherCATGroupForm::check_table(const Grid& g, int row_msg, int total_msg, int empty_row_msg) {
+bool EtherCATGroupForm::check_table(const Grid& g, int row_msg, int total_msg, int empty_row_msg, int no_name_msg) {
     long long total = 0;
     const int end = list_end(g);
     for (int r = 1; r < end; ++r) {
@@ -81,7 +81,11 @@ bool EtherCATGroupForm::check_table(const Grid& g, int row_msg, int total_msg, i
         }
         total += n;
     }
-    // The list ends at the first empty name: a filled row below it would be lost.
+    // The list ends at the first empty name: what was typed beside it or below it would be lost.
+    if (first_filled_row(g, end, {2, 3}) == end) {
+        p_.error(t_[3525] + std::to_string(end) + t_[no_name_msg]);
+        return false;
+    }
     if (first_filled_row(g, end + 1, {1, 2, 3}) > 0) {
         p_.error(t_[3525] + std::to_string(end) + t_[empty_row_msg]);
         return false;
@@ -94,7 +98,8 @@ bool EtherCATGroupForm::check_table(const Grid& g, int row_msg, int total_msg, i
 }
 
 bool EtherCATGroupForm::Controllo_dati() {
-    return check_table(ACG_Group_StoM, 3526, 3527, 3000) && check_table(ACG_Group_MtoS, 3528, 3529, 3001);
+    return check_table(ACG_Group_StoM, 3526, 3527, 3000, 3072) &&
+           check_table(ACG_Group_MtoS, 3528, 3529, 3001, 3073);
 }
 
 void EtherCATGroupForm::save(const std::filesystem::path& file) const {

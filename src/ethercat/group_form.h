@@ -41,7 +41,7 @@ public:
     bool Do_Copy_MtS = false;
 
 private:
-    bool check_table(const Grid& g, int row_msg, int total_msg, int empty_row_msg);
+    bool check_table(const Grid& g, int row_msg, int total_msg, int empty_row_msg, int no_name_msg);
 
     const StringTable& t_;
     Prompter& p_;

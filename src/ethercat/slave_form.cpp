@@ -306,18 +306,22 @@ bool EtherCATSlaveForm::check_mtos() {
     return true;
 }
 
-bool EtherCATSlaveForm::check_no_rows_below_end(const Grid& g, int msg) {
-    // The list ends at the first empty Type: what the user put below it would be lost.
+bool EtherCATSlaveForm::check_no_rows_below_end(const Grid& g, int msg, int no_type_msg) {
+    // The list ends at the first empty Type: what the user put beside it or below it would be lost.
     const VarColumns& k = columns_of(g);
     const int end = variable_list_end(g, k);
+    if (first_filled_row(g, end, {k.Length, k.Name, k.InitValue, k.Mnemonic}) == end) {
+        row_error(end, no_type_msg);
+        return false;
+    }
     if (first_filled_row(g, end + 1, {k.Type, k.Length, k.Name, k.InitValue, k.Mnemonic}) == 0) return true;
     row_error(end, msg);
     return false;
 }
 
 bool EtherCATSlaveForm::Controllo_dati() {
-    return check_stom() && check_no_rows_below_end(ASG_SlaveMaster, 3000) && check_mtos() &&
-           check_no_rows_below_end(ASG_MasterSlave, 3001);
+    return check_stom() && check_no_rows_below_end(ASG_SlaveMaster, 3000, 3070) && check_mtos() &&
+           check_no_rows_below_end(ASG_MasterSlave, 3001, 3071);
 }
 
 void EtherCATSlaveForm::save(const std::filesystem::path& file) const {

@@ -97,7 +97,7 @@ public:
 private:
     bool check_stom();
     bool check_mtos();
-    bool check_no_rows_below_end(const Grid& g, int msg);
+    bool check_no_rows_below_end(const Grid& g, int msg, int no_type_msg);
     void row_error(int r, int msg);
 
     const StringTable& t_;

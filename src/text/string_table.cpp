@@ -20,6 +20,17 @@ constexpr BuiltinEntry kBuiltin[] = {
 #include "text/builtin_strings.inc"
 };
 
+// Every built-in entry has its place in the table, in rising order.
+constexpr bool builtin_numbers_fit() {
+    int last = -1;
+    for (const auto& e : kBuiltin) {
+        if (e.number <= last || e.number >= StringTable::kSize) return false;
+        last = e.number;
+    }
+    return true;
+}
+static_assert(builtin_numbers_fit(), "a built-in text is numbered outside the table or out of order");
+
 constexpr char16_t kGuard = u'\u00B6';
 
 std::u16string_view trim16(std::u16string_view s) {

@@ -45,7 +45,7 @@ TEST_F(GroupFormTest, NewProjectShowsEmptyNumberedTablesAndSavesTwoEmptyLists) {
 TEST_F(GroupFormTest, SavesTheListUpToTheFirstBlankNameAndReadsItBack) {
     EtherCATGroupForm f(t, p, buf);
     f.FormShow(file);
-    set_rows(f.ACG_Group_StoM, {{" In ", "2", "first"}, {"Out&<\"", "3", ""}, {"  ", "9", "hidden"}});
+    set_rows(f.ACG_Group_StoM, {{" In ", "2", "first"}, {"Out&<\"", "3", ""}, {"  ", " ", " "}});
     set_rows(f.ACG_Group_MtoS, {{"Cmd", "1", "m"}});
     ASSERT_TRUE(f.Btn_OK(file));
     EXPECT_TRUE(p.shown.empty());
@@ -114,10 +114,12 @@ TEST_F(GroupFormTest, ABlankNameAboveFilledRowsIsRefused) {
         std::string message;  // empty: accepted
     };
     const Case cases[] = {
-        {{{"A", "1", ""}, {" ", "0", ""}, {"C", "x", ""}}, {}, "Error row 2!! [Slave to Master] " + lost},
+        {{{"A", "1", ""}, {" ", "", ""}, {"C", "x", ""}}, {}, "Error row 2!! [Slave to Master] " + lost},
         {{{"A", "1", ""}}, {{"", "", ""}, {"", "", "note"}}, "Error row 1!! [Master to Slave] " + lost},
         {{{"A", "0", ""}, {"", "", ""}, {"C", "1", ""}}, {}, "Error row 1!! [Slave to Master] Num Variables must be beetween 1 and 256"},
-        {{{"A", "1", ""}, {" ", "0", "x"}}, {}, ""},  // nothing below the blank name
+        {{{"A", "1", ""}, {" ", "0", "x"}}, {}, "Error row 2!! [Slave to Master] The row has no Group Name, so it would be lost. Give it a name or delete the row"},
+        {{}, {{"", "", "m"}}, "Error row 1!! [Master to Slave] The row has no Group Name, so it would be lost. Give it a name or delete the row"},
+        {{{"A", "1", ""}, {" ", "", " "}}, {}, ""},  // blanks only: nothing is lost
     };
     for (const Case& c : cases) {
         EtherCATGroupForm f(t, p, buf);

@@ -129,6 +129,11 @@ TEST_F(SlaveFormTest, AnEmptyTypeEndsTheList) {
     EXPECT_FALSE(std::filesystem::exists(slave));
     stom().text(3, 2).clear();
     stom().text(3, 3).clear();
+    // A name in the row that ends the list would be lost too.
+    stom().text(2, 4) = "speed";
+    EXPECT_FALSE(f.Btn_OK(slave));
+    EXPECT_EQ(p.last(), "Error row 2!! [Slave to Master] The row has no Type, so it would be lost. Choose a Type or delete the row");
+    stom().text(2, 4).clear();
     ASSERT_TRUE(f.Btn_OK(slave));
     const std::string saved = zvtest::slurp(slave);
     EXPECT_NE(saved.find("<row"), std::string::npos);

@@ -328,6 +328,47 @@ TEST(TableInput, AnEmptyRowAboveFilledRowsIsRefused) {
     EXPECT_EQ(zvtest::slurp(f.project() / "EtherCAT_Slave.xml"), vars);
 }
 
+// What is typed into the row that ends a list (no group name, no Type) would
+// not be saved: OK refuses it, naming the row, and the files stay as they were.
+TEST(TableInput, ARowWithoutItsKeyIsRefused) {
+    EtherCATFixture f;
+    zvtest::spit(f.project() / "EtherCAT_Slave_Group.xml",
+                 "<R><Slave_to_Master/><Master_to_Slave><row Group_Name=\"A\" Num_Variables=\"1\" Mnemonic=\"\"/>"
+                 "</Master_to_Slave></R>");
+    zvtest::spit(f.project() / "EtherCAT_Slave.xml",
+                 "<E><EtherCAT_Slave_Variables><EtherCAT_Slave_To_Master><row Type=\"Int8\"/></EtherCAT_Slave_To_Master>"
+                 "<EtherCAT_Master_To_Slave/></EtherCAT_Slave_Variables></E>");
+    const std::string groups = zvtest::slurp(f.project() / "EtherCAT_Slave_Group.xml");
+    const std::string vars = zvtest::slurp(f.project() / "EtherCAT_Slave.xml");
+    auto& g = *f.app.ethercat_group;
+    zvtest::when_modal([&](QWidget*) {
+        zvtest::click_tab(g.PC_Group, 1);
+        type_in(g.ACG_Group_MtoS, 2, 3, "motor");
+        zvtest::click(g.Btn_OK);
+        EXPECT_TRUE(g.isVisible());
+        zvtest::click(g.Btn_Cancel);
+    });
+    zvtest::click(f.main().button(WizardButton::EtherCAT_Set_Group));
+    auto& s = *f.app.ethercat_slave;
+    zvtest::when_modal([&](QWidget*) {
+        type_in(s.ASG_SlaveMaster, 2, 4, "speed");
+        zvtest::click(s.Btn_OK);
+        EXPECT_TRUE(s.isVisible());
+        zvtest::click(s.Btn_Cancel);
+    });
+    zvtest::click(f.main().button(WizardButton::EtherCAT_Set_Access));
+    std::vector<zvtest::ScriptedPrompter::Shown> errors;
+    for (const auto& m : f.prompter.shown)
+        if (m.kind == "error") errors.push_back(m);
+    EXPECT_EQ(errors, (std::vector<zvtest::ScriptedPrompter::Shown>{
+                          {"error", "Error row 2!! [Master to Slave] The row has no Group Name, so it would be lost. "
+                                    "Give it a name or delete the row"},
+                          {"error", "Error row 2!! [Slave to Master] The row has no Type, so it would be lost. "
+                                    "Choose a Type or delete the row"}}));
+    EXPECT_EQ(zvtest::slurp(f.project() / "EtherCAT_Slave_Group.xml"), groups);
+    EXPECT_EQ(zvtest::slurp(f.project() / "EtherCAT_Slave.xml"), vars);
+}
+
 TEST(TableInput, TableDialogsOpenAtTheirSizeAndGrowWithTheWindow) {
     EtherCATFixture f;
     struct Case {
