@@ -119,7 +119,7 @@ void make(const fs::path& dir, int modules) {
     form.FormShow(s.File_EtherCAT_Slave, s.File_EtherCAT_Group);
     form.save(s.File_EtherCAT_Slave);
 
-    const zv::CheckReport r = zv::check_project(s);
+    const zv::CheckReport r = zv::check_project(s, zv::builtin_texts());
     std::printf("%s: %d errors, %d warnings\n", s.Project_Path.c_str(), r.errors(), r.warnings());
     if (r.errors()) std::printf("%s", zv::report_text(r).c_str());
 }
@@ -130,7 +130,7 @@ double cpu_ms() {
     return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
 }
 
-int check(const zv::ShellState& s) { return zv::check_project(s).errors(); }
+int check(const zv::ShellState& s) { return zv::check_project(s, zv::builtin_texts()).errors(); }
 
 size_t compile(const zv::ShellState& s) {
     zv::BankCompiler c;

@@ -59,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     put(s.File_EtherCAT_Slave, in, a == std::string::npos ? a : a + sep.size(), b);
     put(s.File_EtherCAT_Group, in, b == std::string::npos ? b : b + sep.size(), std::string::npos);
 
-    const zv::CheckReport r = zv::check_project(s);
+    const zv::CheckReport r = zv::check_project(s, zv::builtin_texts());
     check(r.errors() + r.warnings() == static_cast<int>(r.findings.size()));
     for (const auto& f : r.findings) check(!f.rule.empty() && !f.message.empty());
     const auto j = nlohmann::json::parse(zv::report_json(r, s.Project_Path));

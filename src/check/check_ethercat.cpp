@@ -55,16 +55,16 @@ std::optional<IntRange> int_range(const std::string& type) {
 
 // Why an initial value does not convert to its type or does not fit it, with
 // what the device would get; empty when it fits.
-std::string init_problem(const std::string& type, long long length, const std::string& text) {
+std::string init_problem(const Sink& out, const std::string& type, long long length, const std::string& text) {
     if (type == "Bool") {
         const auto v = init_integer_value(text);
-        if (!v) return "\"" + text + "\" is not a number; the device gets 0.";
-        if (*v != 0 && *v != 1) return "a Bool takes 0 or 1; the device gets " + std::to_string(*v & 1) + ".";
+        if (!v) return out.text(3225, {text});
+        if (*v != 0 && *v != 1) return out.text(3226, {std::to_string(*v & 1)});
         return "";
     }
     if (auto r = int_range(type)) {
         const auto v = init_integer_value(text);
-        if (!v) return "\"" + text + "\" is not a number; the device gets 0.";
+        if (!v) return out.text(3225, {text});
         const long long span = 1LL << r->bits;
         const long long lo = r->is_signed && !is_hex_text(text) ? -(span / 2) : 0;
         const long long hi = r->is_signed && !is_hex_text(text) ? span / 2 - 1 : span - 1;
@@ -72,29 +72,27 @@ std::string init_problem(const std::string& type, long long length, const std::s
             const unsigned long long bits = static_cast<unsigned long long>(*v) & static_cast<unsigned long long>(span - 1);
             long long sent = static_cast<long long>(bits);
             if (r->is_signed && sent >= span / 2) sent -= span;
-            return std::to_string(*v) + " does not fit " + type + " (" + std::to_string(lo) + " to " +
-                   std::to_string(hi) + "); the device gets " + std::to_string(sent) + ".";
+            return out.text(3227, {std::to_string(*v), type, std::to_string(lo), std::to_string(hi),
+                                   std::to_string(sent)});
         }
         return "";
     }
     if (type == "Float32") {
-        if (!init_float_value(text)) return "\"" + text + "\" is not a Float32 number; the device gets 0.";
+        if (!init_float_value(text)) return out.text(3228, {text});
         return "";
     }
     if (type == "String") {
         const size_t n = utf8_to_utf16(text).size();
         if (static_cast<long long>(n) > length)
-            return "the text has " + std::to_string(n) + " characters, more than its Length " +
-                   std::to_string(length) + "; the device gets the first " + std::to_string(length) + ".";
+            return out.text(3229, {std::to_string(n), std::to_string(length)});
         return "";
     }
     if (type == "Array") {
         const size_t n = utf8_to_utf16(text).size();
         if (!CheckArraySting(text) || n % 2 != 0)
-            return "an Array takes pairs of hexadecimal digits (such as 0A0B).";
+            return out.text(3230);
         if (static_cast<long long>(n / 2) > length)
-            return "the value has " + std::to_string(n / 2) + " bytes, more than its Length " + std::to_string(length) +
-                   ".";
+            return out.text(3231, {std::to_string(n / 2), std::to_string(length)});
     }
     return "";
 }
@@ -110,16 +108,15 @@ void check_groups(const std::vector<GroupRow>& rows, const char* direction, Sink
         const auto n = parse_decimal(rows[i].Num_Variables.value_or(""));
         if (!n || *n < 1 || *n > kMaxVariables)
             out.error("ethercat-group-size", p,
-                      "The group " + name + " counts \"" + rows[i].Num_Variables.value_or("") +
-                          "\" variables; a group takes 1 to 256.");
+                      out.text(3232, {name, rows[i].Num_Variables.value_or("")}));
         total += n.value_or(0);
     }
     if (total > kMaxVariables)
         out.error("ethercat-group-size", at_row(kGroupsFile, direction, {}),
-                  "The groups count " + std::to_string(total) + " variables together; at most 256 fit.");
+                  out.text(3233, {std::to_string(total)}));
     if (named > kMaxGroups)
         out.error("ethercat-group-count", at_row(kGroupsFile, direction, {}),
-                  std::to_string(named) + " named groups; the device keeps at most 16 per direction.");
+                  out.text(3234, {std::to_string(named)}));
 }
 
 void check_direction(const std::vector<VariableRow>& rows, const Grid& g, const VarColumns& k, bool slave_to_master,
@@ -137,30 +134,27 @@ void check_direction(const std::vector<VariableRow>& rows, const Grid& g, const 
         const std::string enable = v.Enable.value_or("");
         if (enable != "Y" && enable != "N")
             out.warning("ethercat-enable", at("Enable"),
-                        "Enable is \"" + enable +
-                            "\", neither Y nor N: the variables dialog shows the row enabled, the device leaves it out.");
+                        out.text(3235, {enable}));
         if (!row_enabled(v)) continue;
         const long long index = enabled++;
         if (index == kMaxVariables)
             out.error("ethercat-variable-count", at_row(kVariablesFile, direction, r),
-                      "More than 256 variables are enabled; the device takes the first 256.");
+                      out.text(3236));
         const std::string type = v.Type.value_or("");
         const bool shown = r < end;
         if (!shown && r < EtherCATSlaveForm::kRows && !trim(type).empty())
             out.error("ethercat-row-hidden", at("Type"),
-                      "The row follows a row without a type: the variables dialog does not show it, but the device "
-                      "gets it.");
+                      out.text(3237));
         const TypeLength tl = type_length(type);
         if (!tl.known) {
-            out.error("ethercat-type", at("Type"), "The type \"" + type + "\" is not one the device knows.");
+            out.error("ethercat-type", at("Type"), out.text(3238, {type}));
             continue;
         }
         const std::string length_text = v.Length.value_or("");
         const auto length = parse_decimal(length_text);
         if (tl.editable ? (!length || *length < 1 || *length > 255) : length_text != tl.length)
             out.error("ethercat-length", at("Length"),
-                      "Length \"" + length_text + "\" is wrong for " + type +
-                          (tl.editable ? ", which takes 1 to 255." : ", which takes " + std::string(tl.length) + "."));
+                      tl.editable ? out.text(3239, {length_text, type}) : out.text(3240, {length_text, type, tl.length}));
         if (shown) {
             const std::pair<const char*, int> computed[] = {{"Position", k.Position}, {"BitStart", k.StartBit}};
             for (const auto& [element, col] : computed) {
@@ -168,31 +162,29 @@ void check_direction(const std::vector<VariableRow>& rows, const Grid& g, const 
                 const std::string& want = g.text(r, col);
                 if (parse_decimal(file_text) != parse_decimal(want))
                     out.error("ethercat-position", at(element),
-                              std::string(element) + " is \"" + file_text + "\"; the variables dialog computes " +
-                                  want + ". Open the dialog and confirm it with OK.");
+                              out.text(3241, {element, file_text, want}));
             }
         }
         const std::string name = v.Name.value_or("");
         if (trim(name).empty()) {
-            out.error("ethercat-name-empty", at("Name"), "The variable has no name.");
+            out.error("ethercat-name-empty", at("Name"), out.text(3242));
         } else {
             if (auto [it, fresh] = names.emplace(name, r); !fresh)
                 out.warning("ethercat-name-duplicate", at("Name"),
-                            "Row " + std::to_string(it->second) + " has the same name " + name + ".");
+                            out.text(3243, {std::to_string(it->second), name}));
             if (!is_identifier(name))
                 out.warning("ethercat-name-identifier", at("Name"),
-                            "The name " + name +
-                                " is not usable in a PLC program: letters, digits and \"_\", not beginning with a digit.");
+                            out.text(3244, {name}));
         }
         if (slave_to_master && !v.InitValue.value_or("").empty())
-            if (std::string why = init_problem(type, length.value_or(0), *v.InitValue); !why.empty())
-                out.error("ethercat-init-value", at("InitValue"), "Init value: " + why);
+            if (std::string why = init_problem(out, type, length.value_or(0), *v.InitValue); !why.empty())
+                out.error("ethercat-init-value", at("InitValue"), out.text(3245, {why}));
         if (index >= grouped && index < kMaxVariables)
-            out.warning("ethercat-group-none", at("Name"), "The variable falls in no named group.");
+            out.warning("ethercat-group-none", at("Name"), out.text(3246));
     }
     if (enabled > kMaxVariables)
         out.error("ethercat-variable-count", at_row(kVariablesFile, direction, {}),
-                  std::to_string(enabled) + " variables are enabled; at most 256 fit.");
+                  out.text(3247, {std::to_string(enabled)}));
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include <string>
 
 #include "check/project_check.h"
+#include "text/string_table.h"
+#include "text/text_util.h"
 
 namespace zv::check {
 
@@ -27,7 +29,12 @@ inline FindingPlace at_row(std::string file, std::string direction, std::optiona
 // Adds findings with a common place.
 class Sink {
 public:
-    explicit Sink(CheckReport& r) : r_(r) {}
+    Sink(CheckReport& r, const StringTable& t) : r_(r), t_(t) {}
+    // Entry n of the table with "%1", "%2"... filled in.
+    std::string text(int n, std::initializer_list<std::string_view> values = {}) const {
+        return format_args(t_[n], values);
+    }
+    const StringTable& table() const { return t_; }
     void add(Severity s, std::string rule, FindingPlace where, std::string message) {
         r_.findings.push_back({s, std::move(rule), std::move(where), std::move(message)});
     }
@@ -51,6 +58,7 @@ public:
 
 private:
     CheckReport& r_;
+    const StringTable& t_;
 };
 
 // The converter's own PROFINET interface as the compiler sends it.

@@ -67,65 +67,61 @@ void check_name(DeviceCheck& c, Node dev, const Converter& conv, Seen& seen, int
     const std::string trimmed(trim(name));
     if (trimmed.empty()) {
         c.out.error("name-of-station-empty", c.at({}, {}, {}, "NameOfStation"),
-                    "The device has no name of station; the converter cannot find it on the network.");
+                    c.out.text(3160));
         return;
     }
     if (auto problem = name_of_station_problem(name, kDeviceNameOfStationMax))
         c.out.error("name-of-station-syntax", c.at({}, {}, {}, "NameOfStation"),
-                    "Name of station \"" + name + "\": " + *problem);
+                    c.out.text(3161, {name, *problem}));
     for (const auto& [other, i] : seen.names)
         if (iequals_ascii(other, trimmed)) {
             c.out.error("name-of-station-duplicate", c.at({}, {}, {}, "NameOfStation"),
-                        "Device " + std::to_string(i) + " has the same name of station \"" + trimmed + "\".");
+                        c.out.text(3162, {std::to_string(i), trimmed}));
             break;
         }
     seen.names.emplace_back(trimmed, index);
     if (!conv.name_of_station.empty() && iequals_ascii(trim(conv.name_of_station), trimmed))
         c.out.error("name-of-station-converter", c.at({}, {}, {}, "NameOfStation"),
-                    "The name of station \"" + trimmed + "\" is the converter's own (PROFINET_Master_NAME_STA).");
+                    c.out.text(3163, {trimmed}));
 }
 
 void check_address(DeviceCheck& c, Node dev, const Converter& conv, Seen& seen, int index) {
     const std::string text(trim(attr(dev, "IPAddress")));
     const FindingPlace p = c.at({}, {}, {}, "IPAddress");
     if (text.empty()) {
-        c.out.error("ip-address-missing", p, "The device has no IP address; it would be addressed as 0.0.0.0.");
+        c.out.error("ip-address-missing", p, c.out.text(3164));
         return;
     }
     std::array<uint8_t, 4> b{};
     if (!Check_IP_Address(text) || IP_Address_To_Bytes(text, b)) {
-        c.out.error("ip-address-invalid", p, "\"" + text + "\" is not an IP address (such as 192.168.1.112).");
+        c.out.error("ip-address-invalid", p, c.out.text(3165, {text}));
         return;
     }
     const uint32_t ip = as_u32(b);
     for (const auto& [other, i] : seen.addresses)
         if (other == ip) {
-            c.out.error("ip-address-duplicate", p,
-                        "Device " + std::to_string(i) + " has the same IP address " + dotted(b) + ".");
+            c.out.error("ip-address-duplicate", p, c.out.text(3166, {std::to_string(i), dotted(b)}));
             break;
         }
     seen.addresses.emplace_back(ip, index);
     if (conv.dhcp) return;  // the converter's own address is not known here
     if (ip == as_u32(conv.ip)) {
-        c.out.error("ip-address-converter", p, dotted(b) + " is the converter's own address.");
+        c.out.error("ip-address-converter", p, c.out.text(3167, {dotted(b)}));
         return;
     }
     if (conv.gateway_on && ip == as_u32(conv.gateway)) {
-        c.out.error("ip-address-gateway", p, dotted(b) + " is the converter's gateway.");
+        c.out.error("ip-address-gateway", p, c.out.text(3168, {dotted(b)}));
         return;
     }
     if (!conv.mask_usable) return;
     const uint32_t mask = as_u32(conv.mask);
     if ((ip & mask) != (as_u32(conv.ip) & mask)) {
-        c.out.error("ip-address-subnet", p,
-                    dotted(b) + " is outside the converter's subnet " + dotted(conv.ip) + " / " + dotted(conv.mask) +
-                        ".");
+        c.out.error("ip-address-subnet", p, c.out.text(3169, {dotted(b), dotted(conv.ip), dotted(conv.mask)}));
         return;
     }
     const uint32_t host = ip & ~mask;
     if (~mask > 1 && (host == 0 || host == ~mask))
-        c.out.error("ip-address-reserved", p,
-                    dotted(b) + " is the " + (host == 0 ? "network" : "broadcast") + " address of the subnet.");
+        c.out.error("ip-address-reserved", p, c.out.text(host == 0 ? 3170 : 3171, {dotted(b)}));
 }
 
 std::optional<int32_t> timing_value(DeviceCheck& c, Node dev, const char* name) {
@@ -133,8 +129,7 @@ std::optional<int32_t> timing_value(DeviceCheck& c, Node dev, const char* name) 
     auto v = a ? parse_decimal(trim(a.value())) : std::nullopt;
     if (v && *v >= INT32_MIN && *v <= INT32_MAX) return static_cast<int32_t>(*v);
     c.out.error("timing-attribute", c.at({}, {}, {}, name),
-                std::string("The attribute ") + name + (a ? " \"" + std::string(a.value()) + "\" is not an integer."
-                                                          : " is missing."));
+                a ? c.out.text(3172, {name, a.value()}) : c.out.text(3173, {name}));
     return std::nullopt;
 }
 
@@ -146,28 +141,25 @@ void check_timing(DeviceCheck& c, Node dev, TPROFINET_Device& d) {
     if (!u || !sc || !rr || !a) return;
     const auto& S = d.Values_SendClock;
     const auto& R = d.Values_ReductionRadio;
-    const std::string ms = format_ms(update_time_ms(*sc, *rr)) + " ms";
+    const std::string ms = format_ms(update_time_ms(*sc, *rr));
     if (std::find(S.begin(), S.end(), *sc) == S.end())
         c.out.error("send-clock", c.at({}, {}, {}, "SendClock"),
-                    "The send clock " + std::to_string(*sc) + " is not one the device's interface allows.");
+                    c.out.text(3174, {std::to_string(*sc)}));
     if (std::find(R.begin(), R.end(), *rr) == R.end())
         c.out.error("reduction-ratio", c.at({}, {}, {}, "ReductionRadio"),
-                    "The reduction ratio " + std::to_string(*rr) + " is not one the device's interface allows.");
+                    c.out.text(3175, {std::to_string(*rr)}));
     if (R.empty() || *u < 0 || static_cast<size_t>(*u) / R.size() >= S.size()) {
         c.out.error("update-time-index", c.at({}, {}, {}, "UpdateTime"),
-                    "The update time number " + std::to_string(*u) + " is not one of the device's " +
-                        std::to_string(d.UpdateTimeVal.size()) + " update times.");
+                    c.out.text(3176, {std::to_string(*u), std::to_string(d.UpdateTimeVal.size())}));
     } else {
         const int32_t s = S[static_cast<size_t>(*u) / R.size()], r = R[static_cast<size_t>(*u) % R.size()];
         if (s != *sc || r != *rr)
             c.out.error("update-time-mismatch", c.at({}, {}, {}, "UpdateTime"),
-                        "The update time chosen is " + format_ms(update_time_ms(s, r)) + " ms, but SendClock " +
-                            std::to_string(*sc) + " and ReductionRadio " + std::to_string(*rr) + " send " + ms + ".");
+                        c.out.text(3177, {format_ms(update_time_ms(s, r)), std::to_string(*sc), std::to_string(*rr), ms}));
     }
     if (static_cast<int64_t>(*sc) * *rr < d.FMinDevInterval)
         c.out.error("update-time-minimum", c.at({}, {}, {}, "UpdateTime"),
-                    "The update time " + ms + " is below the device's minimum of " +
-                        format_ms(d.FMinDevInterval * 0.03125) + " ms.");
+                    c.out.text(3178, {ms, format_ms(d.FMinDevInterval * 0.03125)}));
     d.FUpdateTime = *u;
     d.FSendClock = *sc;
     d.FReductionRadio = *rr;
@@ -175,9 +167,8 @@ void check_timing(DeviceCheck& c, Node dev, TPROFINET_Device& d) {
     if (*a < 0 || *a >= kAnswerFactors || !d.CheckAnswerTime(*a, answer))
         c.out.error("answer-time", c.at({}, {}, {}, "AnswerTime"),
                     *a < 0 || *a >= kAnswerFactors
-                        ? "The answer factor number " + std::to_string(*a) + " is not one of 0 to " +
-                              std::to_string(kAnswerFactors - 1) + "."
-                        : "The answer time " + format_ms(answer) + " ms is above 1920 ms.");
+                        ? c.out.text(3179, {std::to_string(*a), std::to_string(kAnswerFactors - 1)})
+                        : c.out.text(3180, {format_ms(answer)}));
 }
 
 // The modules each slot of the access point must hold: its own slot and the
@@ -228,8 +219,7 @@ void check_params(DeviceCheck& c, Node sub, const TGSDML& gsdml, const TPROFINET
                     for (const TAssign& a : list->AssignmentsList)
                         entries += (entries.empty() ? "" : ", ") + std::to_string(assign_value(a)) + " " +
                                    gsdml.GetString_ExternalTextList(a.FTextId);
-                    c.out.error("parameter-value-list", place,
-                                "The value \"" + value + "\" is not one of the list's entries (" + entries + ").");
+                    c.out.error("parameter-value-list", place, c.out.text(3181, {value, entries}));
                 }
                 continue;
             }
@@ -238,7 +228,7 @@ void check_params(DeviceCheck& c, Node sub, const TGSDML& gsdml, const TPROFINET
                                         network_int32(attr(params[p], "Length")).value_or(0),
                                         ref ? std::string_view(ref->FAllowedValues) : std::string_view()};
             const std::string why = check_param_value(desc, value);
-            if (!why.empty()) c.out.error("parameter-value", place, "The value \"" + value + "\": " + why);
+            if (!why.empty()) c.out.error("parameter-value", place, c.out.text(3182, {value, why}));
         }
     }
 }
@@ -260,7 +250,7 @@ void check_subslots(DeviceCheck& c, Node slot_el, const TGSDML& gsdml, const TPR
         const auto num = network_int32(attr(se, "SubslotNumber"));
         if (!num) {
             c.out.error("subslot-number", c.at(slot, {}, {}, "SubslotNumber"),
-                        "The subslot number \"" + attr(se, "SubslotNumber") + "\" is not an integer.");
+                        c.out.text(3183, {attr(se, "SubslotNumber")}));
             continue;
         }
         // The first subslot of that number not yet taken: a description may
@@ -272,42 +262,36 @@ void check_subslots(DeviceCheck& c, Node slot_el, const TGSDML& gsdml, const TPR
                 ms = &m.SubslotsList[k];
             }
         if (!ms) {
-            c.out.error("subslot-unknown", c.at(slot, *num), "The module " + m.FName + " has no subslot " +
-                                                                  std::to_string(*num) + ".");
+            c.out.error("subslot-unknown", c.at(slot, *num), c.out.text(3184, {m.FName, std::to_string(*num)}));
             continue;
         }
         const std::string id(trim(attr(se, "Submodule_ID")));
         const TPROFINET_Submodule* sm = id.empty() ? nullptr : find_by_id(ms->SubmodulesList, id);
         if (!id.empty() && !sm) {
             c.out.error("submodule-not-allowed", c.at(slot, *num, {}, "Submodule_ID"),
-                        "The submodule " + id + " is not allowed in subslot " + std::to_string(*num) + ".");
+                        c.out.text(3185, {id, std::to_string(*num)}));
             continue;
         }
         if (ms->FFixed && ms->Selected_SubModule && ms->Selected_SubModule->FID != id)
             c.out.error("submodule-fixed", c.at(slot, *num, {}, "Submodule_ID"),
-                        "Subslot " + std::to_string(*num) + " must hold the submodule " +
-                            ms->Selected_SubModule->FName + ".");
+                        c.out.text(3186, {std::to_string(*num), ms->Selected_SubModule->FName}));
         else if (id.empty() && ms->Selected_SubModule)
             c.out.warning("submodule-default-empty", c.at(slot, *num),
-                          "Subslot " + std::to_string(*num) + " is empty; by default it holds " +
-                              ms->Selected_SubModule->FName + ".");
+                          c.out.text(3187, {std::to_string(*num), ms->Selected_SubModule->FName}));
         if (!sm || !subslot_active(se)) continue;
         const SubslotLengths l = subslot_lengths(se);
         if (l.in != sm->FDataLenIn || l.out != sm->FDataLenOut)
             c.out.error("submodule-data-length", c.at(slot, *num, {}, "Submodule_LenIN"),
-                        "The file gives " + std::to_string(l.in) + " input and " + std::to_string(l.out) +
-                            " output bytes; the submodule " + sm->FName + " has " + std::to_string(sm->FDataLenIn) +
-                            " and " + std::to_string(sm->FDataLenOut) + ".");
+                        c.out.text(3188, {std::to_string(l.in), std::to_string(l.out), sm->FName,
+                                          std::to_string(sm->FDataLenIn), std::to_string(sm->FDataLenOut)}));
         check_params(c, se, gsdml, *sm, slot, *num);
     }
     for (size_t k = 0; k < m.SubslotsList.size(); ++k)
         if (const TPROFINET_Subslot& s = m.SubslotsList[k]; !taken[k] && s.Selected_SubModule)
             (s.FFixed ? c.out.error("submodule-fixed", c.at(slot, s.FSubslotNum),
-                                    "Subslot " + std::to_string(s.FSubslotNum) + " must hold the submodule " +
-                                        s.Selected_SubModule->FName + ".")
+                                    c.out.text(3186, {std::to_string(s.FSubslotNum), s.Selected_SubModule->FName}))
                       : c.out.warning("submodule-default-empty", c.at(slot, s.FSubslotNum),
-                                      "Subslot " + std::to_string(s.FSubslotNum) + " is empty; by default it holds " +
-                                          s.Selected_SubModule->FName + "."));
+                                      c.out.text(3187, {std::to_string(s.FSubslotNum), s.Selected_SubModule->FName})));
 }
 
 void check_modules(DeviceCheck& c, Node dev, TPROFINET_Device& d, const TDeviceAccessPointItem& ap) {
@@ -318,16 +302,16 @@ void check_modules(DeviceCheck& c, Node dev, TPROFINET_Device& d, const TDeviceA
         const auto num = network_int32(attr(se, "SlotNumber"));
         if (!num) {
             c.out.error("slot-number", c.at({}, {}, {}, "SlotNumber"),
-                        "The slot number \"" + attr(se, "SlotNumber") + "\" is not an integer.");
+                        c.out.text(3189, {attr(se, "SlotNumber")}));
             continue;
         }
         TPROFINET_Slot* ms = d.find_slot(*num);
         if (!ms) {
-            c.out.error("slot-unknown", c.at(*num), "The device has no slot " + std::to_string(*num) + ".");
+            c.out.error("slot-unknown", c.at(*num), c.out.text(3190, {std::to_string(*num)}));
             continue;
         }
         if (!file_slots.emplace(*num, se).second) {
-            c.out.error("slot-duplicate", c.at(*num), "Slot " + std::to_string(*num) + " is listed twice.");
+            c.out.error("slot-duplicate", c.at(*num), c.out.text(3191, {std::to_string(*num)}));
             continue;
         }
         const std::string id(trim(attr(se, "Module_ID")));
@@ -336,20 +320,19 @@ void check_modules(DeviceCheck& c, Node dev, TPROFINET_Device& d, const TDeviceA
             const TPROFINET_Module* fm = find_by_id(d.ModulesList, f->second);
             if (!fm && ms->Selected_Module && ms->Selected_Module->FID == f->second) fm = ms->Selected_Module.get();
             c.out.error("module-fixed", c.at(*num, {}, {}, "Module_ID"),
-                        "Slot " + std::to_string(*num) + " must hold the module " + (fm ? fm->FName : f->second) + ".");
+                        c.out.text(3192, {std::to_string(*num), fm ? fm->FName : f->second}));
         }
         if (id.empty()) {
             if (f == fixed.end() && ms->Selected_Module)
                 c.out.warning("module-default-empty", c.at(*num),
-                              "Slot " + std::to_string(*num) + " is empty; by default it holds " +
-                                  ms->Selected_Module->FName + ".");
+                              c.out.text(3193, {std::to_string(*num), ms->Selected_Module->FName}));
             continue;
         }
         const TPROFINET_Module* m = find_by_id(ms->ModulesList, id);
         if (!m) {
             if (f == fixed.end() || f->second == id)
                 c.out.error("module-not-allowed", c.at(*num, {}, {}, "Module_ID"),
-                            "The module " + id + " is not allowed in slot " + std::to_string(*num) + ".");
+                            c.out.text(3194, {id, std::to_string(*num)}));
             continue;
         }
         for (Node sub : elements(se.child("Subslots")))
@@ -360,31 +343,26 @@ void check_modules(DeviceCheck& c, Node dev, TPROFINET_Device& d, const TDeviceA
         if (file_slots.count(s.FSlotNum)) continue;
         if (fixed.count(s.FSlotNum))
             c.out.error("module-fixed", c.at(s.FSlotNum),
-                        "Slot " + std::to_string(s.FSlotNum) + " must hold the module " +
-                            (s.Selected_Module ? s.Selected_Module->FName : fixed.at(s.FSlotNum)) + ".");
+                        c.out.text(3192, {std::to_string(s.FSlotNum),
+                                          s.Selected_Module ? s.Selected_Module->FName : fixed.at(s.FSlotNum)}));
         else if (s.Selected_Module)
             c.out.warning("module-default-empty", c.at(s.FSlotNum),
-                          "Slot " + std::to_string(s.FSlotNum) + " is empty; by default it holds " +
-                              s.Selected_Module->FName + ".");
+                          c.out.text(3193, {std::to_string(s.FSlotNum), s.Selected_Module->FName}));
     }
 
     const TIOConfigData& io = ap.IOConfigData;
     if (io.FMaxInputLength && frames.in > io.FMaxInputLength)
         c.out.error("input-length", c.at(),
-                    "The input data take " + std::to_string(frames.in) + " bytes with their status bytes; the device "
-                    "takes at most " + std::to_string(io.FMaxInputLength) + ".");
+                    c.out.text(3195, {std::to_string(frames.in), std::to_string(io.FMaxInputLength)}));
     if (io.FMaxOutputLength && frames.out > io.FMaxOutputLength)
         c.out.error("output-length", c.at(),
-                    "The output data take " + std::to_string(frames.out) + " bytes with their status bytes; the "
-                    "device takes at most " + std::to_string(io.FMaxOutputLength) + ".");
+                    c.out.text(3196, {std::to_string(frames.out), std::to_string(io.FMaxOutputLength)}));
     if (io.FMaxDataLength && frames.in + frames.out > io.FMaxDataLength)
         c.out.error("data-length", c.at(),
-                    "Input and output data take " + std::to_string(frames.in + frames.out) +
-                        " bytes together; the device takes at most " + std::to_string(io.FMaxDataLength) + ".");
+                    c.out.text(3197, {std::to_string(frames.in + frames.out), std::to_string(io.FMaxDataLength)}));
     if (frames.in > kMaxFrameData || frames.out > kMaxFrameData)
         c.out.error("frame-length", c.at(),
-                    "A cyclic frame takes " + std::to_string(std::max(frames.in, frames.out)) +
-                        " bytes; at most " + std::to_string(kMaxFrameData) + " fit one frame.");
+                    c.out.text(3198, {std::to_string(std::max(frames.in, frames.out)), std::to_string(kMaxFrameData)}));
 }
 
 // A catalog file of the same name whose bytes differ from the project's copy.
@@ -446,7 +424,7 @@ void judge_device(DeviceCheck& c, Node dev, std::unique_ptr<TGSDML> g) {
     const TDeviceAccessPointItem* ap = d->access_point();
     if (!ap) {
         c.out.error("access-point-missing", c.at({}, {}, {}, "DeviceName"),
-                    "The GSDML copy has no access point \"" + attr(dev, "DeviceName") + "\".");
+                    c.out.text(3199, {attr(dev, "DeviceName")}));
         return;
     }
     check_timing(c, dev, *d);
@@ -466,18 +444,16 @@ void check_network(const ShellState& s, const Converter& conv, Sink& out) {
     }
     Node net = doc.child("PROFINET_Master_Network").child("Network");
     if (!net) {
-        out.error("file-unreadable", at_file(file), file + ": the element PROFINET_Master_Network/Network is missing.");
+        out.error("file-unreadable", at_file(file), out.text(3218, {file}));
         return;
     }
     const std::vector<Node> devices = elements(net);
     if (devices.size() > kProfinetDevices)
         out.error("device-count", at_file(file),
-                  "The network has " + std::to_string(devices.size()) + " devices; the converter controls at most " +
-                      std::to_string(kProfinetDevices) + ".");
+                  out.text(3219, {std::to_string(devices.size()), std::to_string(kProfinetDevices)}));
     if (conv.dhcp && !devices.empty())
         out.warning("ip-subnet-skipped", at_file("ParGen.xml", "Eth_Conn_DHCP_Cable"),
-                    "The converter takes its address by DHCP, so the devices' addresses are not compared with its "
-                    "subnet.");
+                    out.text(3220));
     Seen seen;
     // Bank 2 built as the compiler builds it, from the copies decoded here, so
     // every refusal of the compiler is found; more devices than the tables
@@ -499,7 +475,7 @@ void check_network(const ShellState& s, const Converter& conv, Sink& out) {
         const std::string gsdml_name = attr(dev, "GSDML_FileName");
         if (attr(dev, "DeviceName").empty()) {
             c.out.error("device-name-missing", c.at({}, {}, {}, "DeviceName"),
-                        "The device names no access point (DeviceName); the compiler leaves it out of bank 2.");
+                        c.out.text(3221));
             continue;
         }
         // The copy is read once: compared with the catalog's file, then decoded.
@@ -507,8 +483,7 @@ void check_network(const ShellState& s, const Converter& conv, Sink& out) {
         const fs::path copy = gsdml_copy_folder(s.Project_Path) / gsdml_name;
         if (!is_plain_gsdml_name(gsdml_name) || !fs::is_regular_file(copy, ec)) {
             c.out.error("gsdml-copy-missing", c.at({}, {}, {}, "GSDML_FileName"),
-                        "The GSDML copy \"" + gsdml_name +
-                            "\" is not in the project's GSDML folder; the compiler leaves the device out of bank 2.");
+                        c.out.text(3222, {gsdml_name}));
             continue;
         }
         auto g = std::make_unique<TGSDML>();
@@ -525,15 +500,12 @@ void check_network(const ShellState& s, const Converter& conv, Sink& out) {
         }
         if (!decoded) {
             c.out.error("gsdml-copy-invalid", c.at({}, {}, {}, "GSDML_FileName"),
-                        "The GSDML copy \"" + gsdml_name + "\" does not decode (" + g->Decode_Failure +
-                            "); the compiler leaves the device out of bank 2.");
+                        c.out.text(3223, {gsdml_name, g->Decode_Failure}));
             continue;
         }
         if (stale)
             c.out.warning("gsdml-copy-stale", c.at({}, {}, {}, "GSDML_FileName"),
-                          "The catalog holds another " + gsdml_name +
-                              "; the project's copy is older or was changed. Add the device again to use the "
-                              "catalog's.");
+                          c.out.text(3224, {gsdml_name}));
         // The compiler's refusals after the rules, so one that repeats a rule's finding is left out.
         std::optional<NetworkRefusal> refusal;
         if (compile) refusal = compile_device(build, dev, index, *g);

@@ -51,13 +51,10 @@ std::array<uint8_t, 4> octets(const ParGenFile& f, const char* const names[4], c
         const std::optional<int32_t> v = f.int32(names[i]);
         o[i] = static_cast<uint8_t>(v.value_or(def[i]) & 0xFF);
         if (text && !v)
-            out.error("par-gen-value", par_gen_place(names[i]),
-                      std::string(names[i]) + " holds \"" + *text + "\", which is not a number; the device gets " +
-                          std::to_string(o[i]) + ".");
+            out.error("par-gen-value", par_gen_place(names[i]), out.text(3145, {names[i], *text, std::to_string(o[i])}));
         else if (v && (*v < 0 || *v > 255))
             out.error("par-gen-value", par_gen_place(names[i]),
-                      std::string(names[i]) + " holds " + std::to_string(*v) + ", more than a byte; the device gets " +
-                          std::to_string(o[i]) + ".");
+                      out.text(3146, {names[i], std::to_string(*v), std::to_string(o[i])}));
     }
     return o;
 }
@@ -67,10 +64,9 @@ void text_field(const ParGenFile& f, const char* element, const char* fallback, 
     const std::string text = f.text(element).value_or(fallback);
     const std::string bytes = to_code_unit_bytes(text);
     if (bytes.size() <= max) return;
+    const std::string n = std::to_string(bytes.size()), m = std::to_string(max);
     out.error("par-gen-value", par_gen_place(element),
-              std::string(element) + " has " + std::to_string(bytes.size()) + " characters; at most " +
-                  std::to_string(max) + " fit the device" +
-                  (cut ? ", which gets \"" + text.substr(0, max) + "\"." : ", so the project does not compile."));
+              cut ? out.text(3147, {element, n, m, text.substr(0, max)}) : out.text(3148, {element, n, m}));
 }
 
 bool contiguous(uint32_t mask) { return mask != 0 && ((~mask + 1) & ~mask) == 0; }
@@ -97,9 +93,7 @@ void check_par_gen(const ShellState& s, Sink& out, Converter& conv) {
         return;
     }
     if (!bytes) {
-        out.warning("par-gen-missing", at_file(kParGen),
-                    "The project has no parameter set: the device gets its built-in one (address 192.168.2.205, "
-                    "no name of station). Confirm Set Communication once.");
+        out.warning("par-gen-missing", at_file(kParGen), out.text(3149));
         return;
     }
     std::optional<ParGenFile> file;
@@ -121,40 +115,33 @@ void check_par_gen(const ShellState& s, Sink& out, Converter& conv) {
     if (conv.gateway_on) conv.gateway = octets(f, kGatewayElements, {192, 168, 0, 1}, out);
     conv.mask_usable = contiguous(as_u32(conv.mask));
     if (!conv.mask_usable)
-        out.error("subnet-mask", par_gen_place("PROFINET_Master_SM1"),
-                  "The subnet mask " + dotted(conv.mask) +
-                      " is not a run of one bits followed by zero bits (such as 255.255.255.0).");
+        out.error("subnet-mask", par_gen_place("PROFINET_Master_SM1"), out.text(3150, {dotted(conv.mask)}));
 
     conv.name_of_station = f.text("PROFINET_Master_NAME_STA").value_or(kDefaultNameOfStation);
     text_field(f, "PROFINET_Master_NAME_STA", kDefaultNameOfStation, 15, false, out);
     if (auto problem = name_of_station_problem(conv.name_of_station))
         out.error("converter-name-of-station", par_gen_place("PROFINET_Master_NAME_STA"),
-                  "The converter's name of station \"" + conv.name_of_station + "\": " + *problem);
+                  out.text(3151, {conv.name_of_station, *problem}));
     text_field(f, "EtherCAT_Slave_Name", kDefaultNameOfStation, 15, false, out);
     text_field(f, "Eth_Conn_Device_Name", "", 31, true, out);
 
     if (auto t = f.text("EtherCAT_Slave_Revision_Number"); t && !f.uint32("EtherCAT_Slave_Revision_Number"))
         out.error("par-gen-value", par_gen_place("EtherCAT_Slave_Revision_Number"),
-                  "EtherCAT_Slave_Revision_Number holds \"" + *t +
-                      "\", which is not a number from 0 to 4294967295; the device gets 0.");
+                  out.text(3152, {*t}));
     if (auto t = f.text("EtherCAT_Slave_Node_Address")) {
         const std::optional<int32_t> v = f.int32("EtherCAT_Slave_Node_Address");
         if (!v || *v < 1 || *v > 192)
             out.error("par-gen-value", par_gen_place("EtherCAT_Slave_Node_Address"),
-                      "EtherCAT_Slave_Node_Address holds \"" + *t + "\"; it must be 1 to 192, the device gets " +
-                          std::to_string(static_cast<uint16_t>(v.value_or(1))) + ".");
+                      out.text(3153, {*t, std::to_string(static_cast<uint16_t>(v.value_or(1)))}));
     }
     if (auto t = f.text("EtherCAT_Slave_Eeprom_Config")) {
         const std::vector<uint8_t> b = eeprom_config_bytes(*t);
         if (b.size() > 14)
             out.error("par-gen-value", par_gen_place("EtherCAT_Slave_Eeprom_Config"),
-                      "EtherCAT_Slave_Eeprom_Config holds " + std::to_string(b.size()) +
-                          " bytes; at most 14 fit the device, so the project does not compile.");
+                      out.text(3154, {std::to_string(b.size())}));
         else if (t->size() != 2 * b.size())
             out.error("par-gen-value", par_gen_place("EtherCAT_Slave_Eeprom_Config"),
-                      "EtherCAT_Slave_Eeprom_Config \"" + *t +
-                          "\" is not pairs of hexadecimal digits; the device gets the bytes " +
-                          (b.empty() ? std::string("(none)") : hex_bytes(b)) + ".");
+                      out.text(3155, {*t, b.empty() ? out.text(3156) : hex_bytes(b)}));
     }
 }
 
@@ -194,8 +181,7 @@ void check_freshness(const ShellState& s, Sink& out) {
         for (fs::directory_iterator it(gsdml_copy_folder(s.Project_Path), ec), end; !ec && it != end; it.increment(ec))
             if (auto t = mtime(it->path()); t && *t > *oldest_bank) newer.push_back(it->path());
         for (const fs::path& p : newer)
-            out.warning("banks-stale", at_file(p.filename().string()),
-                        p.filename().string() + " changed after the bank files were compiled: compile again.");
+            out.warning("banks-stale", at_file(p.filename().string()), out.text(3157, {p.filename().string()}));
     }
 
     // An ESI file in the project folder older than what it describes.
@@ -209,14 +195,12 @@ void check_freshness(const ShellState& s, Sink& out) {
         for (const fs::path& src : {s.File_ParGen, s.File_EtherCAT_Slave, s.File_EtherCAT_Group})
             if (auto t = mtime(src); t && *t > *esi_time)
                 out.warning("esi-stale", at_file(p.filename().string()),
-                            "The ESI file " + p.filename().string() + " is older than " + src.filename().string() +
-                                ": write it again with EtherCAT ESI File.");
+                            out.text(3158, {p.filename().string(), src.filename().string()}));
     }
 
     if (!s.Master_Path.empty() && !mtime(s.Master_Path / kFirmwareFileName))
         out.warning("firmware-missing", at_file(kFirmwareFileName),
-                    std::string("The firmware file ") + kFirmwareFileName +
-                        " that the update job names is missing from " + s.Master_Path.string() + ".");
+                    out.text(3159, {kFirmwareFileName, s.Master_Path.string()}));
 }
 
 }  // namespace
@@ -251,9 +235,9 @@ void check_compile_banks_1_3(const ShellState& s, Sink& out) {
 
 }  // namespace check
 
-CheckReport check_project(const ShellState& s) {
+CheckReport check_project(const ShellState& s, const StringTable& t) {
     CheckReport r;
-    check::Sink out(r);
+    check::Sink out(r, t);
     check::Converter conv;
     // Each part catches what its readers throw; this is the last guard, so a
     // check never ends in a crash whatever the files hold.
@@ -272,7 +256,7 @@ CheckReport check_project(const ShellState& s) {
     return r;
 }
 
-std::string place_text(const FindingPlace& w) {
+std::string place_text(const FindingPlace& w, const StringTable& table) {
     std::string t;
     auto add = [&](const std::string& part) {
         if (part.empty()) return;
@@ -280,12 +264,14 @@ std::string place_text(const FindingPlace& w) {
         t += part;
     };
     add(w.file);
-    if (w.device) add("device " + std::to_string(*w.device) + (w.name_of_station ? " (" + *w.name_of_station + ")" : ""));
-    if (w.slot) add("slot " + std::to_string(*w.slot));
-    if (w.subslot) add("subslot " + std::to_string(*w.subslot));
-    if (!w.parameter.empty()) add("parameter " + w.parameter);
-    if (!w.direction.empty()) add(w.direction == kSlaveToMaster ? "Slave To Master" : "Master To Slave");
-    if (w.row) add("row " + std::to_string(*w.row));
+    if (w.device)
+        add(w.name_of_station ? format_args(table[3249], {std::to_string(*w.device), *w.name_of_station})
+                              : format_args(table[3248], {std::to_string(*w.device)}));
+    if (w.slot) add(format_args(table[3250], {std::to_string(*w.slot)}));
+    if (w.subslot) add(format_args(table[3251], {std::to_string(*w.subslot)}));
+    if (!w.parameter.empty()) add(format_args(table[3252], {w.parameter}));
+    if (!w.direction.empty()) add(table[w.direction == kSlaveToMaster ? 2734 : 2735]);
+    if (w.row) add(format_args(table[3253], {std::to_string(*w.row)}));
     if (!w.element.empty()) add(w.element);
     return t;
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "shell/shell_state.h"
+#include "text/string_table.h"
 
 namespace zv {
 
@@ -50,11 +51,13 @@ inline constexpr const char* kMasterToSlave = "master_to_slave";
 // Runs every rule over the open project of `s` (Project_Path and the File_*
 // paths; Catalog_Path and Master_Path for the freshness warnings when set).
 // Never throws for the project's content: a file that cannot be read becomes
-// one error finding with the reader's message.
-CheckReport check_project(const ShellState& s);
+// one error finding with the reader's message. The messages are in the
+// language of `t`; builtin_texts() gives the English ones.
+CheckReport check_project(const ShellState& s, const StringTable& t);
 
-// The place as one short text for people: "device 2 (io-1), slot 1, subslot 1".
-std::string place_text(const FindingPlace& w);
+// The place as one short text for people: "device 2 (io-1), slot 1, subslot 1",
+// in the language of `t`.
+std::string place_text(const FindingPlace& w, const StringTable& t = builtin_texts());
 // One line per finding: severity, place, message.
 std::string report_text(const CheckReport& r);
 // {"project": ..., "errors": N, "warnings": N, "findings": [...]}, indented.

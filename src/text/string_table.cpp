@@ -47,6 +47,15 @@ void StringTable::Build_Table() {
     for (const auto& e : kBuiltin) entries_[e.number] = e.text;
 }
 
+const StringTable& builtin_texts() {
+    static const StringTable table = [] {
+        StringTable t;
+        t.Build_Table();
+        return t;
+    }();
+    return table;
+}
+
 int StringTable::apply_line(std::string_view line_utf8) {
     if (entries_.size() != kSize) return -1;
     const std::u16string whole = utf8_to_utf16(line_utf8);

@@ -31,6 +31,10 @@ private:
     std::vector<std::string> entries_;
 };
 
+// The built-in English texts, built on first use: for output that stays English
+// whatever the user's language.
+const StringTable& builtin_texts();
+
 // A language file's lines as UTF-8, its encoding taken from the byte-order mark.
 std::vector<std::string> language_file_lines(std::string_view bytes);
 

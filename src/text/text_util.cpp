@@ -66,6 +66,23 @@ std::string format_d(std::string_view templ, long long value) {
     return out;
 }
 
+std::string format_args(std::string_view templ, std::initializer_list<std::string_view> values) {
+    std::string out;
+    for (size_t i = 0; i < templ.size(); ++i) {
+        const char c = templ[i];
+        if (c == '%' && i + 1 < templ.size() && templ[i + 1] >= '1' && templ[i + 1] <= '9') {
+            const size_t k = static_cast<size_t>(templ[i + 1] - '1');
+            if (k < values.size()) {
+                out.append(values.begin()[k]);
+                ++i;
+                continue;
+            }
+        }
+        out += c;
+    }
+    return out;
+}
+
 bool Check_IP_Address(std::string_view text, std::array<std::string, 4>& parts) {
     std::string_view t = trim(text);
     std::array<std::string, 4> p;

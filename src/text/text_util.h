@@ -1,6 +1,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,6 +25,10 @@ std::optional<long long> parse_decimal(std::string_view s);
 
 // Replaces each "%d" in order by the numbers given.
 std::string format_d(std::string_view templ, long long value);
+// Replaces "%1" to "%9" by the values given, wherever and as often as they stand,
+// so a translation can put them in its own order; a value's own text is not
+// searched again. A number beyond the values given stays as it is.
+std::string format_args(std::string_view templ, std::initializer_list<std::string_view> values);
 
 // A dotted IPv4 address: four groups of 0..255, blanks allowed around the whole
 // text and around each group. The four trimmed groups go to `parts` in order.

@@ -132,7 +132,7 @@ void set_mtime(const fs::path& p, int seconds_from_now) {
 
 TEST(ProjectCheck, DemoProjectHasNoError) {
     Project p;
-    const zv::CheckReport r = zv::check_project(p.s);
+    const zv::CheckReport r = zv::check_project(p.s, zv::builtin_texts());
     EXPECT_EQ(r.errors(), 0) << dump(r);
     // The demo keeps two variables outside its named groups on purpose.
     for (const auto& f : r.findings) EXPECT_EQ(f.rule, "ethercat-group-none") << dump(r);
@@ -323,7 +323,7 @@ TEST(ProjectCheck, EachSeededMistakeIsFoundWithItsRuleAndPlace) {
         SCOPED_TRACE(c.what);
         Project p;
         c.mutate(p);
-        const zv::CheckReport r = zv::check_project(p.s);
+        const zv::CheckReport r = zv::check_project(p.s, zv::builtin_texts());
         EXPECT_TRUE(has(r, c.rule, c.where, c.severity))
             << "expected " << c.rule << " at " << zv::place_text(c.where) << "\n" << dump(r);
         // No errors means it compiles.
@@ -365,7 +365,7 @@ TEST(ProjectCheck, EveryRefusalOfTheCompilerIsAnError) {
         c.mutate(p);
         const std::string why = refusal(p.s);
         ASSERT_FALSE(why.empty()) << "the compiler takes it";
-        const zv::CheckReport r = zv::check_project(p.s);
+        const zv::CheckReport r = zv::check_project(p.s, zv::builtin_texts());
         if (c.file) {
             EXPECT_TRUE(std::any_of(r.findings.begin(), r.findings.end(),
                                     [&](const zv::Finding& f) {
@@ -383,9 +383,9 @@ TEST(ProjectCheck, FirmwareIsLookedForInMaster) {
     Project p;
     p.s.Master_Path = p.dir / "MASTER";
     fs::create_directories(p.s.Master_Path);
-    EXPECT_TRUE(has(zv::check_project(p.s), "firmware-missing", in_file("Vir48I15.sim"), zv::Severity::Warning));
+    EXPECT_TRUE(has(zv::check_project(p.s, zv::builtin_texts()), "firmware-missing", in_file("Vir48I15.sim"), zv::Severity::Warning));
     zvtest::spit(p.s.Master_Path / "Vir48I15.sim", "fw");
-    for (const auto& f : zv::check_project(p.s).findings) EXPECT_NE(f.rule, "firmware-missing");
+    for (const auto& f : zv::check_project(p.s, zv::builtin_texts()).findings) EXPECT_NE(f.rule, "firmware-missing");
 }
 
 TEST(ProjectCheck, MessagesSayWhatTheDeviceWouldGet) {
@@ -393,7 +393,7 @@ TEST(ProjectCheck, MessagesSayWhatTheDeviceWouldGet) {
     par_gen("PROFINET_Master_IP4", "300")(p);
     attr(kVars, kStoM + "[4]", "InitValue", "70000")(p);
     net(kDev + "[1]", "NameOfStation", "NX200-2P")(p);
-    const std::string text = zv::report_text(zv::check_project(p.s));
+    const std::string text = zv::report_text(zv::check_project(p.s, zv::builtin_texts()));
     EXPECT_NE(text.find("the device gets 44"), std::string::npos) << text;
     EXPECT_NE(text.find("does not fit Int16 (-32768 to 32767); the device gets 4464"), std::string::npos) << text;
     EXPECT_NE(text.find("nx200-2p"), std::string::npos) << text;  // the lower-case name it could be
@@ -423,7 +423,7 @@ TEST(ProjectCheck, CatalogDevicesWithTheirDefaults) {
             const std::string station = form.List_PROFINET_Device.back()->FNameOfStation;
             ASSERT_TRUE(form.Btn_OK(p.file(kNet)));
 
-            const zv::CheckReport r = zv::check_project(p.s);
+            const zv::CheckReport r = zv::check_project(p.s, zv::builtin_texts());
             const bool upper = std::any_of(station.begin(), station.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
             for (const auto& f : r.findings) {
                 if (f.rule == "ethercat-group-none") continue;
@@ -439,7 +439,7 @@ TEST(ProjectCheck, NothingButAnEmptyFolderIsFine) {
     zv::ShellState s;
     s.Project_Path = d.path;
     zv::Set_Files(s);
-    const zv::CheckReport r = zv::check_project(s);
+    const zv::CheckReport r = zv::check_project(s, zv::builtin_texts());
     EXPECT_EQ(r.errors(), 0) << dump(r);
     ASSERT_EQ(r.findings.size(), 1u);
     EXPECT_EQ(r.findings[0].rule, "par-gen-missing");
@@ -448,7 +448,7 @@ TEST(ProjectCheck, NothingButAnEmptyFolderIsFine) {
 TEST(ProjectCheck, JsonNamesOnlyWhatApplies) {
     Project p;
     net(kDev + "[2]", "IPAddress", "")(p);
-    const auto j = zv::report_json(zv::check_project(p.s), p.s.Project_Path);
+    const auto j = zv::report_json(zv::check_project(p.s, zv::builtin_texts()), p.s.Project_Path);
     EXPECT_NE(j.find("\"where\": {\n        \"file\": \"PROFINET_Master_Network.xml\",\n        \"device\": 1,\n"
                      "        \"name_of_station\": \"kd4-axis1\",\n        \"element\": \"IPAddress\"\n      }"),
               std::string::npos)

@@ -273,4 +273,17 @@ TEST(TextHelpers, IsTrue) {
     for (const char* no : {"1", "yes", "", "TRUE1", "tru e"}) EXPECT_FALSE(zv::Is_TRUE(no)) << no;
 }
 
+TEST(TextHelpers, FormatArgs) {
+    struct Case {
+        const char* templ;
+        const char* out;
+    } cases[] = {
+        {"Slot %1 must hold the module %2.", "Slot 3 must hold the module %2x."},
+        {"%2 vor %1, %2 again", "%2x vor 3, %2x again"},  // reordered, repeated; a value is not searched again
+        {"100% and %3 and %", "100% and %3 and %"},       // no value for it: kept
+        {"%1%1", "33"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(zv::format_args(c.templ, {"3", "%2x"}), c.out) << c.templ;
+}
+
 }  // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include <QApplication>
 #include <QClipboard>
 #include <QDialog>
@@ -24,11 +26,19 @@ namespace {
 // that is not allowed there, and a hand-edited Position of a Master To Slave variable.
 struct DemoGui : zvtest::GuiFixture {
     fs::path project = dir / "PROJECTS" / "Demo";
-    DemoGui() {
+    // `language`: the language file the settings name, copied from the demo.
+    explicit DemoGui(const std::string& language = "") {
         fs::create_directories(project);
         fs::copy(fs::path(ZV_SOURCE_DIR) / "demo" / "PROJECTS" / "Demo", project, fs::copy_options::recursive);
+        std::string lang;
+        if (!language.empty()) {
+            fs::create_directories(dir / "LANGUAGE");
+            fs::copy_file(fs::path(ZV_SOURCE_DIR) / "demo" / "LANGUAGE" / (language + ".lng"),
+                          dir / "LANGUAGE" / (language + ".lng"));
+            lang = "<lastlang><language>" + language + "</language></lastlang>";
+        }
         zvtest::spit(dir / "Zevirovave.xml",
-                     "<Conf_Settings><lastproj><projectname>Demo</projectname></lastproj></Conf_Settings>");
+                     "<Conf_Settings><lastproj><projectname>Demo</projectname></lastproj>" + lang + "</Conf_Settings>");
         create();
     }
     void seed_mistakes() {
@@ -175,4 +185,29 @@ TEST(CheckReport, UpdateAsksWhenTheCheckFindsErrors) {
     zvtest::click(clean.main().button(WizardButton::CreateBin));
     QCoreApplication::processEvents();
     EXPECT_EQ(first, "TFBoot");
+}
+
+TEST(CheckReport, FindingsFollowTheChosenLanguage) {
+    DemoGui f("Deutsch");
+    ASSERT_EQ(f.ctx.state.Language_Name, "Deutsch");
+    f.seed_mistakes();
+    zv::ui::TFCheckReport& w = *f.app.check_report;
+    std::map<std::string, std::string> messages;  // place -> message
+    std::string summary;
+    zvtest::when_modal([&](QWidget*) {
+        for (int r = 0; r < w.Table->rowCount(); ++r)
+            messages[w.Table->item(r, 1)->text().toStdString()] = w.Table->item(r, 2)->text().toStdString();
+        summary = w.L_Summary->text().toStdString();
+        zvtest::click(w.Btn_Close);
+    });
+    zvtest::click(f.main().button(WizardButton::CheckProject));
+
+    EXPECT_EQ(summary, "3 Fehler, 3 Warnungen");
+    // A text alone, one with values, and the places' own words.
+    EXPECT_EQ(messages["PROFINET_Master_Network.xml, Gerät 1 (kd4-axis1), IPAddress"],
+              "Das Gerät hat keine IP-Adresse; es würde als 0.0.0.0 angesprochen.");
+    EXPECT_EQ(messages["PROFINET_Master_Network.xml, Gerät 0 (nx200-line1), Slot 3, Module_ID"],
+              "Das Modul MOD_TEL1 ist in Slot 3 nicht zulässig.");
+    const std::string position = messages["EtherCAT_Slave.xml, Master an Slave, Zeile 3, Position"];
+    EXPECT_TRUE(position.starts_with("Position ist \"9\"; der Variablendialog berechnet ")) << position;
 }

@@ -18,7 +18,7 @@ int check(const Args& a) {
     s.Catalog_Path = ws / "PROFINET_Catalog";
     s.Master_Path = ws / "MASTER";
 
-    const CheckReport r = check_project(s);
+    const CheckReport r = check_project(s, builtin_texts());
     if (a.has("--json"))
         std::cout << report_json(r, s.Project_Path) << "\n";
     else

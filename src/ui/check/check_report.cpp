@@ -111,7 +111,7 @@ void TFCheckReport::fill() {
         sev->setData(kIndexRole, static_cast<int>(i));
         const int row = static_cast<int>(i);
         Table->setItem(row, 0, sev);
-        Table->setItem(row, 1, new QTableWidgetItem(qs(place_text(f.where))));
+        Table->setItem(row, 1, new QTableWidgetItem(qs(place_text(f.where, t))));
         auto* msg = new QTableWidgetItem(qs(f.message));
         msg->setToolTip(qs(f.message));
         Table->setItem(row, 2, msg);
@@ -199,16 +199,16 @@ void create_check_window(GuiApp& app) {
     w.open_finding = [&app, &w](const Finding& f) {
         // After mending, the report shows the project as it is now.
         if (!open_mending_dialog(app, &w, f)) return;
-        const CheckReport r = check_project(app.ctx.state);
+        const CheckReport r = check_project(app.ctx.state, app.ctx.String_Table);
         w.show_report(r, w.asking() ? format_d(app.ctx.String_Table[3214], r.errors()) : "");
     };
     app.main_window->actions[WizardAction::CheckProject] = [&app, &w] {
-        w.show_report(check_project(app.ctx.state));
+        w.show_report(check_project(app.ctx.state, app.ctx.String_Table));
         w.setParent(app.main_window, w.windowFlags());
         w.exec();
     };
     app.shots.push_back({"check_report", [&app, &w] {
-                             w.show_report(check_project(app.ctx.state));
+                             w.show_report(check_project(app.ctx.state, app.ctx.String_Table));
                              return static_cast<QWidget*>(&w);
                          }});
 }
@@ -219,7 +219,7 @@ void delete_check_window(GuiApp& app) {
 }
 
 bool confirm_update_after_check(GuiApp& app) {
-    const CheckReport r = check_project(app.ctx.state);
+    const CheckReport r = check_project(app.ctx.state, app.ctx.String_Table);
     if (r.errors() == 0) return true;
     TFCheckReport& w = *app.check_report;
     w.show_report(r, format_d(app.ctx.String_Table[3214], r.errors()));
