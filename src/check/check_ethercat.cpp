@@ -154,7 +154,8 @@ void check_direction(const std::vector<VariableRow>& rows, const Grid& g, const 
         const auto length = parse_decimal(length_text);
         if (tl.editable ? (!length || *length < 1 || *length > 255) : length_text != tl.length)
             out.error("ethercat-length", at("Length"),
-                      tl.editable ? out.text(3239, {length_text, type}) : out.text(3240, {length_text, type, tl.length}));
+                      tl.editable ? out.text(3239, {length_text, type})
+                                  : out.text(3240, {length_text, type, tl.length}));
         if (shown) {
             const std::pair<const char*, int> computed[] = {{"Position", k.Position}, {"BitStart", k.StartBit}};
             for (const auto& [element, col] : computed) {

@@ -155,7 +155,8 @@ void check_timing(DeviceCheck& c, Node dev, TPROFINET_Device& d) {
         const int32_t s = S[static_cast<size_t>(*u) / R.size()], r = R[static_cast<size_t>(*u) % R.size()];
         if (s != *sc || r != *rr)
             c.out.error("update-time-mismatch", c.at({}, {}, {}, "UpdateTime"),
-                        c.out.text(3177, {format_ms(update_time_ms(s, r)), std::to_string(*sc), std::to_string(*rr), ms}));
+                        c.out.text(3177, {format_ms(update_time_ms(s, r)), std::to_string(*sc),
+                                          std::to_string(*rr), ms}));
     }
     if (static_cast<int64_t>(*sc) * *rr < d.FMinDevInterval)
         c.out.error("update-time-minimum", c.at({}, {}, {}, "UpdateTime"),

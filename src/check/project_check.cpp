@@ -51,7 +51,8 @@ std::array<uint8_t, 4> octets(const ParGenFile& f, const char* const names[4], c
         const std::optional<int32_t> v = f.int32(names[i]);
         o[i] = static_cast<uint8_t>(v.value_or(def[i]) & 0xFF);
         if (text && !v)
-            out.error("par-gen-value", par_gen_place(names[i]), out.text(3145, {names[i], *text, std::to_string(o[i])}));
+            out.error("par-gen-value", par_gen_place(names[i]),
+                      out.text(3145, {names[i], *text, std::to_string(o[i])}));
         else if (v && (*v < 0 || *v > 255))
             out.error("par-gen-value", par_gen_place(names[i]),
                       out.text(3146, {names[i], std::to_string(*v), std::to_string(o[i])}));
@@ -276,10 +277,10 @@ std::string place_text(const FindingPlace& w, const StringTable& table) {
     return t;
 }
 
-std::string report_text(const CheckReport& r) {
+std::string report_text(const CheckReport& r, const StringTable& t) {
     std::string out;
     for (const Finding& f : r.findings)
-        out += std::string(f.severity == Severity::Error ? "error" : "warning") + ": " + place_text(f.where) + ": " +
+        out += std::string(f.severity == Severity::Error ? "error" : "warning") + ": " + place_text(f.where, t) + ": " +
                f.message + "\n";
     return out;
 }

@@ -58,8 +58,8 @@ CheckReport check_project(const ShellState& s, const StringTable& t);
 // The place as one short text for people: "device 2 (io-1), slot 1, subslot 1",
 // in the language of `t`.
 std::string place_text(const FindingPlace& w, const StringTable& t = builtin_texts());
-// One line per finding: severity, place, message.
-std::string report_text(const CheckReport& r);
+// One line per finding: severity, place, message; the place in the language of `t`.
+std::string report_text(const CheckReport& r, const StringTable& t = builtin_texts());
 // {"project": ..., "errors": N, "warnings": N, "findings": [...]}, indented.
 std::string report_json(const CheckReport& r, const std::filesystem::path& project);
 

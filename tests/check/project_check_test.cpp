@@ -383,7 +383,8 @@ TEST(ProjectCheck, FirmwareIsLookedForInMaster) {
     Project p;
     p.s.Master_Path = p.dir / "MASTER";
     fs::create_directories(p.s.Master_Path);
-    EXPECT_TRUE(has(zv::check_project(p.s, zv::builtin_texts()), "firmware-missing", in_file("Vir48I15.sim"), zv::Severity::Warning));
+    EXPECT_TRUE(has(zv::check_project(p.s, zv::builtin_texts()), "firmware-missing", in_file("Vir48I15.sim"),
+                    zv::Severity::Warning));
     zvtest::spit(p.s.Master_Path / "Vir48I15.sim", "fw");
     for (const auto& f : zv::check_project(p.s, zv::builtin_texts()).findings) EXPECT_NE(f.rule, "firmware-missing");
 }

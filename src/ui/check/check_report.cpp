@@ -69,7 +69,9 @@ TFCheckReport::TFCheckReport(GuiApp& app) : QDialog(nullptr, kTableDialogFlags),
     Btn_Yes = bottom_button(this, "Btn_Yes", kWidth - 10 - 130, 130, kHeight);
     Btn_Close = bottom_button(this, "Btn_Close", kWidth - 10 - 130, 130, kHeight);
     connect(Btn_Copy, &QPushButton::clicked, this,
-            [this] { QApplication::clipboard()->setText(qs(report_text(report_) + ss(L_Summary->text()) + "\n")); });
+            [this] { QApplication::clipboard()->setText(
+                qs(report_text(report_, app_.ctx.String_Table) + ss(L_Summary->text()) + "\n"));
+            });
     connect(Btn_Close, &QPushButton::clicked, this, &QDialog::reject);
     connect(Btn_No, &QPushButton::clicked, this, &QDialog::reject);
     connect(Btn_Yes, &QPushButton::clicked, this, &QDialog::accept);
