@@ -256,8 +256,7 @@ bool ProfinetNetworkForm::Btn_OK(const std::filesystem::path& network_file) {
     // Saving after a read that stopped half-way would silently drop the
     // devices the file still holds beyond that point.
     if (load_incomplete_ &&
-        !p_.confirm("The network file could not be read completely. Saving replaces it with the devices listed "
-                    "here and the others are lost. Save anyway?"))
+        !p_.confirm(t_[3074]))
         return false;
     Save_PROFINET_Netword_Project(List_PROFINET_Device, network_file);
     load_incomplete_ = false;
