@@ -31,13 +31,6 @@ using Node = pugi::xml_node;
 // The largest cyclic frame of one direction that fits an Ethernet frame.
 constexpr int64_t kMaxFrameData = 1440;
 
-std::vector<Node> elements(Node parent) {
-    std::vector<Node> out;
-    for (Node c = parent.first_child(); c; c = c.next_sibling())
-        if (c.type() == pugi::node_element) out.push_back(c);
-    return out;
-}
-
 std::string attr(Node n, const char* name) { return n.attribute(name).value(); }
 
 // What the rules of one device share.

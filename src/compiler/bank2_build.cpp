@@ -43,14 +43,6 @@ namespace {
 
 using Node = pugi::xml_node;
 
-// Children by position, whatever their names; comments do not take a position.
-std::vector<Node> elements(Node parent) {
-    std::vector<Node> out;
-    for (Node c = parent.first_child(); c; c = c.next_sibling())
-        if (c.type() == pugi::node_element) out.push_back(c);
-    return out;
-}
-
 std::string_view attr(Node n, const char* name) { return n.attribute(name).value(); }
 
 bool is_plugged(Node slot) { return slot_plugged(slot); }

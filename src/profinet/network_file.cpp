@@ -25,13 +25,6 @@ size_t element_count(pugi::xml_node n) {
     return count;
 }
 
-std::vector<pugi::xml_node> elements(pugi::xml_node n) {
-    std::vector<pugi::xml_node> out;
-    for (pugi::xml_node c = n.first_child(); c; c = c.next_sibling())
-        if (c.type() == pugi::node_element) out.push_back(c);
-    return out;
-}
-
 // The child element of that name whose element children number `count`; a
 // null node when it is missing or the count differs.
 pugi::xml_node counted_child(pugi::xml_node n, const char* name, size_t count) {

@@ -39,6 +39,13 @@ std::optional<std::string> child_text(const pugi::xml_node& parent, const char* 
     return std::string(c.text().get());
 }
 
+std::vector<pugi::xml_node> elements(const pugi::xml_node& parent) {
+    std::vector<pugi::xml_node> out;
+    for (pugi::xml_node c = parent.first_child(); c; c = c.next_sibling())
+        if (c.type() == pugi::node_element) out.push_back(c);
+    return out;
+}
+
 std::string xml_to_string(const pugi::xml_document& doc) {
     std::ostringstream out;
     doc.save(out, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <pugixml.hpp>
 
@@ -21,6 +22,9 @@ pugi::xml_node first_node(const pugi::xml_document& doc);
 
 // Text of child `name` of `parent`, or nothing when that element is missing.
 std::optional<std::string> child_text(const pugi::xml_node& parent, const char* name);
+
+// Element children by position, whatever their names; comments do not take a position.
+std::vector<pugi::xml_node> elements(const pugi::xml_node& parent);
 
 // Serialises raw, without declaration, UTF-8 without byte-order mark.
 std::string xml_to_string(const pugi::xml_document& doc);
