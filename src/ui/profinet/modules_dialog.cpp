@@ -95,11 +95,7 @@ TFPROFINET_Modules_Def::TFPROFINET_Modules_Def(GuiApp& app)
     root->setContentsMargins(10, 8, 10, 10);
     L_SW_Code = make_sw_code_label(this);
     root->addWidget(L_SW_Code);
-    L_SW_Desc = new QLabel(this);
-    L_SW_Desc->setObjectName("L_SW_Desc");
-    QFont bold = L_SW_Desc->font();
-    bold.setBold(true);
-    L_SW_Desc->setFont(bold);
+    L_SW_Desc = make_label(this, "L_SW_Desc", true);
     root->addWidget(L_SW_Desc);
 
     Splitter = new QSplitter(Qt::Vertical, this);

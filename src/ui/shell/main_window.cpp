@@ -47,12 +47,7 @@ TFZevirovaveeFirmWare::TFZevirovaveeFirmWare(GuiApp& app, const std::filesystem:
 
     L_SW_Code = make_sw_code_label(this);
     L_SW_Code->setGeometry(10, 8, 200, 36);
-    L_SW_Desc = new QLabel(this);
-    L_SW_Desc->setObjectName("L_SW_Desc");
-    QFont bold = L_SW_Desc->font();
-    bold.setBold(true);
-    L_SW_Desc->setFont(bold);
-    L_SW_Desc->setGeometry(10, 46, 360, 20);
+    L_SW_Desc = make_sw_desc_label(this, 360);
     LL_Update = new QLabel(this);
     LL_Update->setObjectName("LL_Update");
     LL_Update->setGeometry(330, 24, 180, 36);

@@ -19,11 +19,7 @@ QLabel* make_sw_code_label(QWidget* parent) {
 }
 
 QLabel* make_sw_desc_label(QWidget* parent, int width) {
-    auto* l = new QLabel(parent);
-    l->setObjectName("L_SW_Desc");
-    QFont f = l->font();
-    f.setBold(true);
-    l->setFont(f);
+    QLabel* l = make_label(parent, "L_SW_Desc", true);
     l->setGeometry(10, 46, width, 20);
     return l;
 }

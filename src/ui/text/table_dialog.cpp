@@ -12,11 +12,7 @@ void add_title(QWidget* dialog, int width, QLabel*& L_SW_Code, QLabel*& L_SW_Des
     L_SW_Code = make_sw_code_label(dialog);
     L_SW_Code->setGeometry(10, 6, 250, 36);
     L_SW_Code->setText(QString::fromLatin1(SW_Code));
-    L_SW_Desc = new QLabel(dialog);
-    L_SW_Desc->setObjectName("L_SW_Desc");
-    QFont bold = L_SW_Desc->font();
-    bold.setBold(true);
-    L_SW_Desc->setFont(bold);
+    L_SW_Desc = make_label(dialog, "L_SW_Desc", true);
     L_SW_Desc->setGeometry(270, 14, width - 280, 22);
 }
 
