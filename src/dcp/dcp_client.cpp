@@ -77,9 +77,12 @@ void DcpClient::set(const Mac& mac, const char* what, std::uint8_t option, std::
         const std::uint32_t xid = next_xid();
         wire_.send(request(xid));
         std::optional<std::uint8_t> block_error;
+        bool not_supported = false;
         receive_until(clock_.now_ms() + reply_wait_ms, [&](const Bytes& frame, const Header& h) {
+            // The answer is the one from that device to this request; others on the link are not ours.
             if (h.frame_id != kFrameGetSet || h.xid != xid || h.src != mac || h.dst != own) return false;
             SetDecode s = decode_set_response(frame.data(), frame.size(), option, suboption);
+            if (s.not_supported) return not_supported = true;
             if (!s.block_error) {
                 last_problem = s.problem;
                 return false;
@@ -87,6 +90,7 @@ void DcpClient::set(const Mac& mac, const char* what, std::uint8_t option, std::
             block_error = s.block_error;
             return true;
         });
+        if (not_supported) throw Error(device + " refused " + what + ": it does not support this service");
         if (!block_error) continue;
         if (*block_error == 0) return;
         throw Error(device + " refused " + what + ": " + block_error_text(*block_error));

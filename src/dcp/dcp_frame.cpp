@@ -236,16 +236,13 @@ SetDecode decode_set_response(const std::uint8_t* data, std::size_t size, std::u
                               std::uint8_t suboption) {
     SetDecode out;
     auto h = decode_header(data, size);
-    if (!h || h->frame_id != kFrameGetSet || h->service_id != kServiceSet) {
+    if (!h || h->frame_id != kFrameGetSet || h->service_id != kServiceSet ||
+        (h->service_type != kTypeSuccess && h->service_type != kTypeNotSupported)) {
         out.problem = "not a Set response";
         return out;
     }
-    if (h->service_type & 0x04) {
-        out.problem = "the device does not support the request";
-        return out;
-    }
-    if ((h->service_type & 0x03) != kTypeSuccess) {
-        out.problem = "not a Set response";
+    if (h->service_type == kTypeNotSupported) {
+        out.not_supported = true;
         return out;
     }
     std::string problem;

@@ -21,11 +21,12 @@ inline constexpr std::uint16_t kFrameGetSet = 0xFEFD;
 inline constexpr std::uint16_t kFrameIdentifyRequest = 0xFEFE;
 inline constexpr std::uint16_t kFrameIdentifyResponse = 0xFEFF;
 
-inline constexpr std::uint8_t kServiceGet = 1;
-inline constexpr std::uint8_t kServiceSet = 2;
-inline constexpr std::uint8_t kServiceIdentify = 3;
+inline constexpr std::uint8_t kServiceGet = 3;
+inline constexpr std::uint8_t kServiceSet = 4;
+inline constexpr std::uint8_t kServiceIdentify = 5;
 inline constexpr std::uint8_t kTypeRequest = 0;
 inline constexpr std::uint8_t kTypeSuccess = 1;
+inline constexpr std::uint8_t kTypeNotSupported = 5;  // a response: the device does not offer the service
 
 // Options and suboptions of the blocks.
 inline constexpr std::uint8_t kOptIp = 1, kSubMac = 1, kSubIpParameter = 2;
@@ -90,9 +91,11 @@ struct IdentifyDecode {
 IdentifyDecode decode_identify_response(const std::uint8_t* data, std::size_t size);
 
 // The status a device gave to a Set: the block error of its Control/Response
-// block for the option asked (0 = done), or why the answer is unusable.
+// block for the option asked (0 = done), that it does not offer the service at
+// all, or why the answer is unusable.
 struct SetDecode {
     std::optional<std::uint8_t> block_error;
+    bool not_supported = false;
     std::string problem;
 };
 SetDecode decode_set_response(const std::uint8_t* data, std::size_t size, std::uint8_t option, std::uint8_t suboption);

@@ -26,14 +26,19 @@ void put16(Bytes& b, unsigned v) {
     b.push_back(static_cast<std::uint8_t>(v));
 }
 
+// ServiceIDs and ServiceTypes as the standard numbers them.
+constexpr std::uint8_t kSet = 4, kIdentify = 5;
+constexpr std::uint8_t kRequest = 0, kSuccess = 1, kNotSupported = 5;
+
 // Ethernet header, FrameID and DCP header of an answer; data length patched by close_frame.
-Bytes open_frame(const Mac& to, const Mac& from, unsigned frame_id, std::uint8_t service, std::uint32_t xid) {
+Bytes open_frame(const Mac& to, const Mac& from, unsigned frame_id, std::uint8_t service, std::uint32_t xid,
+                 std::uint8_t type = kSuccess) {
     Bytes b(to.begin(), to.end());
     b.insert(b.end(), from.begin(), from.end());
     put16(b, 0x8892);
     put16(b, frame_id);
     b.push_back(service);
-    b.push_back(1);  // success
+    b.push_back(type);
     put16(b, xid >> 16);
     put16(b, xid & 0xFFFF);
     put16(b, 0);
@@ -59,7 +64,7 @@ unsigned get16(const Bytes& b, std::size_t at) { return at + 1 < b.size() ? (b[a
 }  // namespace
 
 Bytes sim_identify_response(const SimDevice& d, const Mac& to, std::uint32_t xid) {
-    Bytes b = open_frame(to, d.mac, 0xFEFF, 3, xid);
+    Bytes b = open_frame(to, d.mac, 0xFEFF, kIdentify, xid);
     Bytes name = {0, 0};
     name.insert(name.end(), d.name.begin(), d.name.end());
     add_block(b, 2, 2, name);
@@ -93,7 +98,8 @@ std::vector<SimReply> SimNetwork::handle(const Bytes& f) {
     const unsigned frame_id = get16(f, 14);
     const std::uint8_t service = f[16];
     const std::uint32_t xid = get16(f, 18) << 16 | get16(f, 20);
-    if (frame_id == 0xFEFE && service == 3 && f[17] == 0) {
+    if (f[17] != kRequest) return out;
+    if (frame_id == 0xFEFE && service == kIdentify) {
         if (!(f[26] == 0xFF && f[27] == 0xFF)) return out;  // only Identify All is simulated
         for (const auto& d : devices) {
             if (d.silent) continue;
@@ -103,9 +109,14 @@ std::vector<SimReply> SimNetwork::handle(const Bytes& f) {
         }
         return out;
     }
-    if (frame_id != 0xFEFD || service != 2 || f[17] != 0) return out;
+    if (frame_id != 0xFEFD) return out;
     for (auto& d : devices) {
         if (d.mac != dst || d.silent) continue;
+        // Get and any service a device does not know are refused as unsupported; so is Set where it is switched off.
+        if (service != kSet || d.sets_unsupported) {
+            out.push_back({0, close_frame(open_frame(src, d.mac, 0xFEFD, service, xid, kNotSupported))});
+            return out;
+        }
         ++d.sets_seen;
         if (d.ignore_sets > 0) {
             --d.ignore_sets;
@@ -131,9 +142,11 @@ std::vector<SimReply> SimNetwork::handle(const Bytes& f) {
                 err = 1;
             }
         }
-        Bytes r = open_frame(src, d.mac, 0xFEFD, 2, xid);
+        Bytes r = open_frame(src, d.mac, 0xFEFD, kSet, xid);
         add_block(r, 5, 4, {opt, sub, err});
-        out.push_back({0, close_frame(std::move(r))});
+        r = close_frame(std::move(r));
+        if (d.damage_set) d.damage_set(r);
+        out.push_back({0, std::move(r)});
         return out;
     }
     return out;

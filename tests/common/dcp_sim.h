@@ -31,12 +31,15 @@ struct SimDevice {
     std::uint8_t set_error = 0;  // block error answered to every Set of name or address
     bool silent = false;         // answers nothing at all
     int ignore_sets = 0;         // this many Set requests go unanswered first
+    bool sets_unsupported = false;  // answers Set with "service not supported"
     // What was done to it.
     int flashes = 0;
     int sets_seen = 0;
     bool name_permanent = false, ip_permanent = false;
     // Changes its Identify response before it goes out (damaged answers).
     std::function<void(Bytes&)> damage;
+    // Changes its answer to a Set before it goes out.
+    std::function<void(Bytes&)> damage_set;
 };
 
 struct SimReply {

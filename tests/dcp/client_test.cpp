@@ -88,6 +88,29 @@ TEST(DcpClient, RefusalsNoAnswerAndBadValuesAreErrorsNamingTheDevice) {
     EXPECT_EQ(net.devices[4].sets_seen, 0);  // silent: not even counted
     EXPECT_EQ(wire.sent.size(), 4u);         // one refused, three unanswered
 
+    // A device without the Set service says so once; that is its refusal, not a lost answer.
+    net.devices[0].sets_unsupported = true;
+    wire.sent.clear();
+    EXPECT_EQ(error_of([&] { client.signal(dev); }),
+              "Device 02:00:00:00:00:01 refused Set Signal: it does not support this service");
+    EXPECT_EQ(wire.sent.size(), 1u);
+    net.devices[0].sets_unsupported = false;
+
+    // An answer counts only from the device asked and for the request's Xid.
+    struct Stray {
+        const char* what;
+        std::function<void(zvtest::Bytes&)> change;
+    };
+    const Stray strays[] = {{"another source MAC", [](zvtest::Bytes& b) { b[11] = 0x09; }},
+                            {"another Xid", [](zvtest::Bytes& b) { b[21] ^= 0x01; }},
+                            {"Get's ServiceID", [](zvtest::Bytes& b) { b[16] = 3; }}};
+    for (const Stray& s : strays) {
+        net.devices[0].damage_set = s.change;
+        EXPECT_NE(error_of([&] { client.signal(dev); }).find("answer"), std::string::npos) << s.what;
+        EXPECT_EQ(net.devices[0].flashes, 3 * (&s - strays + 1)) << s.what;  // asked three times each
+    }
+    net.devices[0].damage_set = nullptr;
+
     // Checked before anything is sent.
     wire.sent.clear();
     struct Case {
