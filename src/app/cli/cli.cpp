@@ -47,6 +47,7 @@ Args parse(const Command& c, const std::vector<std::string>& words) {
                     val = words[++i];
                 }
                 a.values[opt] = val;
+                a.all_values[opt].push_back(val);
             } else if (is_flag && !inline_value) {
                 a.flags.insert(opt);
             } else {
