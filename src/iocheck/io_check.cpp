@@ -430,7 +430,8 @@ struct IoCheck::Impl {
 
     // One call: the request, asked again while no answer comes. Nothing when
     // the device never answered.
-    std::optional<NdrResponse> call(std::uint16_t opnum, const Bytes& blocks, int attempts, std::string& problem) {
+    std::optional<NdrResponse> call(std::uint16_t opnum, const Bytes& blocks, int attempts, std::string& problem,
+                                    int wait_ms = 0) {
         RpcHeader h;
         h.type = kRpcRequest;
         h.flags1 = 0x20;  // idempotent
@@ -443,7 +444,7 @@ struct IoCheck::Impl {
         const Bytes packet = rpc_packet(h, ndr_request(blocks, kArgsMaximum));
         for (int a = 0; a < attempts; ++a) {
             udp->send(device_ip, kRpcPort, packet);
-            const auto end = Clock::now() + std::chrono::milliseconds(opt.answer_ms);
+            const auto end = Clock::now() + std::chrono::milliseconds(wait_ms ? wait_ms : opt.answer_ms);
             while (Clock::now() < end) {
                 const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
                 auto got = udp->receive(static_cast<int>(std::max<long long>(left, 1)));
@@ -567,9 +568,13 @@ struct IoCheck::Impl {
 
     bool connect() {
         std::string problem;
-        auto r = call(kOpConnect, connect_blocks(), 3, problem);
+        // A connect asked again while the first is still on its way (the first
+        // waits for the address to resolve) may end the relation it made: so
+        // the wait is long and there are few attempts.
+        const int wait = 3 * opt.answer_ms;
+        auto r = call(kOpConnect, connect_blocks(), 2, problem, wait);
         if (!r) {
-            rep.refusal = problem.empty() ? T(3312, {"3", std::to_string(opt.answer_ms)}) : T(3313, {problem});
+            rep.refusal = problem.empty() ? T(3312, {"2", std::to_string(wait)}) : T(3313, {problem});
             step(rep.refusal);
             return false;
         }

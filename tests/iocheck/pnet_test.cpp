@@ -1,0 +1,108 @@
+// The IO check against the real p-net sample device, each test in network
+// namespaces of its own, through the command as a user runs it.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "common/pnet_peer.h"
+#include "common/test_support.h"
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using namespace zvtest;
+
+namespace {
+
+const std::string kCli = std::string(ZV_BIN_DIR) + "/zevirovave-cli";
+const char* kName = "rt-labs-dev";
+
+class IoCheckPnet : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!link.problem().empty()) GTEST_SKIP() << link.problem();
+        ASSERT_TRUE(link.start_device(kName)) << link.problem();
+        project = (ws / "PROJECTS" / "P").string();
+        cli({"new-project", "--workspace", ws.path.string(), "P"});
+        cli({"network", "add", project, link.device_gsdml().string(), "--name-of-station", kName, "--ip",
+             "10.7.0.2"});
+        cli({"network", "plug", project, "0", "1", "IDM_30"});  // digital input
+        cli({"network", "plug", project, "0", "2", "IDM_31"});  // digital output
+        cli({"network", "plug", project, "0", "3", "IDM_40"});  // echo
+        cli({"network", "set", project, "0", "3", "1", "Gain", "3"});
+    }
+
+    void cli(const std::vector<std::string>& args) {
+        std::vector<std::string> argv = {kCli};
+        argv.insert(argv.end(), args.begin(), args.end());
+        RunResult r = run_program(argv);
+        ASSERT_EQ(r.code, 0) << r.err;
+    }
+
+    struct Check {
+        int code = -1;
+        json out;
+        std::string steps;  // stderr: the steps as they happened
+    };
+    Check iocheck(std::vector<std::string> extra = {}) {
+        std::vector<std::string> argv = {kCli, "iocheck", project, "--interface", "c0", "--device", "0", "--seconds",
+                                         "2", "--json"};
+        argv.insert(argv.end(), extra.begin(), extra.end());
+        RunResult r = link.run_controller(argv);
+        Check c;
+        c.code = r.code;
+        c.steps = r.err;
+        c.out = json::parse(r.out, nullptr, false);
+        return c;
+    }
+
+    static const json* input_of(const json& out, int slot, int subslot) {
+        for (const auto& i : out["inputs"])
+            if (i["slot"] == slot && i["subslot"] == subslot) return &i;
+        return nullptr;
+    }
+
+    TempDir ws;
+    PnetLink link;
+    std::string project;
+};
+
+// Connect, the gain record, both directions of cyclic data; then a second run
+// finds the device at the address the first one gave it.
+TEST_F(IoCheckPnet, ConnectsWritesRecordsAndExchangesDataBothWays) {
+    Check c = iocheck({"--output", "3.1=0000000000000005", "--output", "2.1=80"});
+    ASSERT_FALSE(c.out.is_discarded()) << c.steps;
+    EXPECT_EQ(c.code, 0) << c.steps;
+    EXPECT_TRUE(c.out["accepted"]);
+    EXPECT_TRUE(c.out["connected"]);
+    EXPECT_TRUE(c.out["application_ready"]);
+    EXPECT_TRUE(c.out["released"]);
+    EXPECT_TRUE(c.out["module_differences"].empty());
+    ASSERT_EQ(c.out["records"].size(), 1u);
+    EXPECT_EQ(c.out["records"][0]["index"], 125);
+    EXPECT_TRUE(c.out["records"][0]["accepted"]);
+    // The device starts without an address: it gets the project's for now.
+    EXPECT_NE(c.steps.find("it gets 10.7.0.2 until it restarts"), std::string::npos) << c.steps;
+
+    // Echo: 5 times the gain of 3, in the Unsigned32 after the Float32.
+    const json* echo = input_of(c.out, 3, 1);
+    ASSERT_TRUE(echo);
+    EXPECT_EQ((*echo)["last"], "000000000000000F");
+    EXPECT_EQ((*echo)["iops"], "80");
+    // The digital input carries a counter in its low 7 bits.
+    const json* di = input_of(c.out, 1, 1);
+    ASSERT_TRUE(di);
+    EXPECT_GT((*di)["changes"], 0);
+    // The output's top bit drives LED 1.
+    EXPECT_NE(slurp(link.device_dir() / "leds.log").find("led 1 1"), std::string::npos);
+    EXPECT_GT(c.out["frames_in"], 0);
+    EXPECT_EQ(c.out["frames_missed"], 0);
+
+    Check again = iocheck();
+    EXPECT_EQ(again.code, 0) << again.steps;
+    EXPECT_NE(again.steps.find("Found \"rt-labs-dev\" at 10.7.0.2"), std::string::npos) << again.steps;
+    EXPECT_EQ(again.steps.find("until it restarts"), std::string::npos) << again.steps;
+    // Outputs are zero unless set: the echo gives 0 back.
+    EXPECT_EQ((*input_of(again.out, 3, 1))["last"], "0000000000000000");
+}
+
+}  // namespace
