@@ -176,6 +176,63 @@ void check_outputs(const DevicePlan& plan, std::map<Key, Bytes>& outputs) {
     }
 }
 
+namespace {
+
+std::uint32_t expected_ident(const DevicePlan& plan, std::uint16_t slot, std::optional<std::uint16_t> subslot) {
+    for (const auto& e : plan.expected) {
+        const std::string& d = e.Data;
+        std::size_t i = 0;
+        for (int api = 0; api < e.NumerofApi && i + 14 <= d.size(); ++api) {
+            const std::uint16_t s = be16(d, i + 4);
+            const std::uint32_t mod = be32(d, i + 6);
+            const std::uint16_t nsub = be16(d, i + 12);
+            i += 14;
+            if (s == slot && !subslot) return mod;
+            for (int k = 0; k < nsub && i + 8 <= d.size(); ++k) {
+                if (s == slot && subslot && be16(d, i) == *subslot) return be32(d, i + 2);
+                const std::uint16_t props = be16(d, i + 6);
+                i += 8 + 6 * std::size_t((props & 3) == 3 ? 2 : 1);
+            }
+        }
+    }
+    return 0;
+}
+
+}  // namespace
+
+std::vector<DiffLine> describe_differences(const ModuleDiff& diff, const DevicePlan& plan, const StringTable& texts) {
+    auto T = [&](int n, std::initializer_list<std::string_view> v) { return format_args(texts[n], v); };
+    std::vector<DiffLine> out;
+    for (const auto& mod : diff.modules) {
+        const std::string slot = std::to_string(mod.slot);
+        const std::uint32_t want = expected_ident(plan, mod.slot, std::nullopt);
+        DiffLine l{mod.api, mod.slot, std::nullopt, want, mod.ident, {}};
+        if (mod.state == 0) l.text = T(3315, {slot, hex32(want)});
+        else if (mod.state == 1) l.text = T(3316, {slot, hex32(want), hex32(mod.ident)});
+        else if (mod.state == 3) l.text = T(3317, {slot, hex32(want), hex32(mod.ident)});
+        else if (mod.state != 2) l.text = T(3321, {slot, "-", module_state_word(mod.state)});
+        if (!l.text.empty()) out.push_back(l);
+        if (mod.state == 0) continue;  // its submodules are missing with it
+        for (const auto& sub : mod.submodules) {
+            const std::string subslot = std::to_string(sub.subslot);
+            const std::uint32_t want_sub = expected_ident(plan, mod.slot, sub.subslot);
+            DiffLine d{mod.api, mod.slot, sub.subslot, want_sub, sub.ident, {}};
+            switch (submodule_ident(sub.state)) {
+                case SubmoduleIdent::Missing: d.text = T(3318, {slot, subslot, hex32(want_sub)}); break;
+                case SubmoduleIdent::Wrong: d.text = T(3319, {slot, subslot, hex32(want_sub), hex32(sub.ident)}); break;
+                case SubmoduleIdent::Substitute:
+                    d.text = T(3320, {slot, subslot, hex32(want_sub), hex32(sub.ident)});
+                    break;
+                case SubmoduleIdent::Ok:
+                    if (auto w = submodule_state_words(sub.state); !w.empty()) d.text = T(3321, {slot, subslot, w});
+                    break;
+            }
+            if (!d.text.empty()) out.push_back(d);
+        }
+    }
+    return out;
+}
+
 bool IoCheckReport::accepted() const {
     if (!connected || !parameter_end || !application_ready || !released || !refusal.empty()) return false;
     if (!differences.empty() || !alarms.empty() || !frame_problems.empty() || frames_in == 0) return false;
@@ -197,7 +254,7 @@ struct IoCheck::Impl {
     std::vector<std::string> events;  // alarms and frame problems for the step list
     std::vector<std::string> alarms, frame_problems;
     int frames_in = 0, frames_out = 0, missed = 0;
-    bool device_ended = false;
+    std::atomic<bool> device_ended{false};
     std::atomic<bool> releasing{false};  // what the device does after our release is no fault
 
     std::unique_ptr<dcp::DcpWire> wire;
@@ -417,6 +474,8 @@ struct IoCheck::Impl {
             (c->command & kControlAppReady)) {
             app_ready = true;
             answer = control_block(kBlockAppReadyRes, ar_uuid, c->session_key, kControlDone);
+            // What the device plugged after the connect comes with its ready.
+            if (auto a = read_connect_answer(*blocks); a.diff) read_differences(*a.diff);
         } else {
             status = {0xDD, 0x81, 0x16, 0x05};  // not an application-ready of our connection
         }
@@ -513,57 +572,12 @@ struct IoCheck::Impl {
         return b;
     }
 
-    std::uint32_t expected_ident(std::uint16_t slot, std::optional<std::uint16_t> subslot) const {
-        for (const auto& e : plan.expected) {
-            const std::string& d = e.Data;
-            std::size_t i = 0;
-            for (int api = 0; api < e.NumerofApi && i + 14 <= d.size(); ++api) {
-                const std::uint16_t s = be16(d, i + 4);
-                const std::uint32_t mod = be32(d, i + 6);
-                const std::uint16_t nsub = be16(d, i + 12);
-                i += 14;
-                if (s == slot && !subslot) return mod;
-                for (int k = 0; k < nsub && i + 8 <= d.size(); ++k) {
-                    if (s == slot && subslot && be16(d, i) == *subslot) return be32(d, i + 2);
-                    const std::uint16_t props = be16(d, i + 6);
-                    i += 8 + 6 * std::size_t((props & 3) == 3 ? 2 : 1);
-                }
-            }
-        }
-        return 0;
-    }
-
     void read_differences(const ModuleDiff& diff) {
-        for (const auto& mod : diff.modules) {
-            const std::string slot = std::to_string(mod.slot);
-            const std::uint32_t want = expected_ident(mod.slot, std::nullopt);
-            DiffLine l{mod.api, mod.slot, std::nullopt, want, mod.ident, {}};
-            if (mod.state == 0) l.text = T(3315, {slot, hex32(want)});
-            else if (mod.state == 1) l.text = T(3316, {slot, hex32(want), hex32(mod.ident)});
-            else if (mod.state == 3) l.text = T(3317, {slot, hex32(want), hex32(mod.ident)});
-            else if (mod.state != 2) l.text = T(3321, {slot, "-", module_state_word(mod.state)});
-            if (!l.text.empty()) rep.differences.push_back(l);
-            if (mod.state == 0) continue;  // its submodules are missing with it
-            for (const auto& sub : mod.submodules) {
-                const std::string subslot = std::to_string(sub.subslot);
-                const std::uint32_t want_sub = expected_ident(mod.slot, sub.subslot);
-                DiffLine s{mod.api, mod.slot, sub.subslot, want_sub, sub.ident, {}};
-                switch (submodule_ident(sub.state)) {
-                    case SubmoduleIdent::Missing: s.text = T(3318, {slot, subslot, hex32(want_sub)}); break;
-                    case SubmoduleIdent::Wrong:
-                        s.text = T(3319, {slot, subslot, hex32(want_sub), hex32(sub.ident)});
-                        break;
-                    case SubmoduleIdent::Substitute:
-                        s.text = T(3320, {slot, subslot, hex32(want_sub), hex32(sub.ident)});
-                        break;
-                    case SubmoduleIdent::Ok:
-                        if (auto w = submodule_state_words(sub.state); !w.empty()) s.text = T(3321, {slot, subslot, w});
-                        break;
-                }
-                if (!s.text.empty()) rep.differences.push_back(s);
-            }
+        auto lines = describe_differences(diff, plan, texts);
+        for (auto& d : lines) {
+            step(d.text);
+            rep.differences.push_back(std::move(d));
         }
-        for (const auto& d : rep.differences) step(d.text);
     }
 
     bool connect() {
@@ -639,14 +653,14 @@ struct IoCheck::Impl {
 
     bool wait_application_ready(int seconds) {
         const auto end = Clock::now() + std::chrono::seconds(seconds);
-        while (!app_ready && Clock::now() < end && !stopping) {
+        while (!app_ready && Clock::now() < end && !stopping && !device_ended) {
             auto got = udp->receive(50);
             flush_events();
             if (!got || got->from != device_ip) continue;
             if (auto h = read_rpc_header(got->data)) serve(got->data, *h, got->port);
         }
         if (!app_ready) {
-            if (!stopping) {
+            if (!stopping && !device_ended) {
                 rep.refusal = T(3328, {std::to_string(seconds)});
                 step(rep.refusal);
             }
@@ -742,23 +756,31 @@ struct IoCheck::Impl {
         release();
         stop_cyclic_thread();
         flush_events();
-        std::lock_guard<std::mutex> g(m);
-        rep.alarms = alarms;
-        rep.frame_problems = frame_problems;
-        rep.frames_in = frames_in;
-        rep.frames_out = frames_out;
-        rep.frames_missed = missed;
-        if (missed > 0) rep.frame_problems.push_back(T(3331, {std::to_string(missed)}));
-        if (ok && frames_in == 0) rep.frame_problems.push_back(T(3342));
-        for (const auto& in : inputs)
-            if (in.iops != kIoxsGood && !in.iops_seen.empty())
-                rep.frame_problems.push_back(T(3341, {std::to_string(in.slot), std::to_string(in.subslot),
-                                                      hex_bytes(&in.iops, 1)}));
-        rep.inputs = inputs;
-        for (const auto& s : plan.submodules) {
-            if (!s.out_offset || s.out_length == 0) continue;
-            auto it = outputs.find({s.slot, s.subslot});
-            rep.outputs.push_back({s.slot, s.subslot, it != outputs.end() ? it->second : Bytes(s.out_length, 0)});
+        std::vector<std::string> late;  // what the frames showed over the whole run joins the steps too
+        {
+            // The cyclic thread has ended; the lock is for the window's readers.
+            std::lock_guard<std::mutex> g(m);
+            rep.alarms = alarms;
+            rep.frame_problems = frame_problems;
+            rep.frames_in = frames_in;
+            rep.frames_out = frames_out;
+            rep.frames_missed = missed;
+            rep.inputs = inputs;
+            if (missed > 0) late.push_back(T(3331, {std::to_string(missed)}));
+            if (ok && frames_in == 0) late.push_back(T(3342));
+            for (const auto& in : inputs)
+                if (in.iops != kIoxsGood && !in.iops_seen.empty())
+                    late.push_back(
+                        T(3341, {std::to_string(in.slot), std::to_string(in.subslot), hex_bytes(&in.iops, 1)}));
+            for (const auto& s : plan.submodules) {
+                if (!s.out_offset || s.out_length == 0) continue;
+                auto it = outputs.find({s.slot, s.subslot});
+                rep.outputs.push_back({s.slot, s.subslot, it != outputs.end() ? it->second : Bytes(s.out_length, 0)});
+            }
+        }
+        for (const auto& l : late) {
+            rep.frame_problems.push_back(l);
+            step(l);
         }
         return rep;
     }

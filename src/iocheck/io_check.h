@@ -68,6 +68,10 @@ struct DiffLine {
     std::uint32_t expected = 0, actual = 0;
     std::string text;
 };
+// A module difference in words, each line naming slot and subslot with what
+// the project expects against what the device has; proper ones are left out.
+std::vector<DiffLine> describe_differences(const ModuleDiff& diff, const DevicePlan& plan, const StringTable& texts);
+
 struct RecordResult {
     std::uint32_t api = 0;
     std::uint16_t slot = 0, subslot = 0, index = 0;

@@ -58,6 +58,17 @@ const std::vector<const char*> kCmrpc = {
     "ArgsLength invalid", "unknown blocks", "IOCR missing", "wrong AlarmCRBlock count", "out of AR resources",
     "AR UUID unknown", "state conflict", "out of provider, consumer or alarm resources", "out of memory",
     "PDev already owned", "ARset state conflict", "ARset parameter conflict", "PDev, port(s) without interface"};
+// Why a relation was aborted, as an RTA error tells it.
+const std::vector<const char*> kAbort = {
+    nullptr, "sequence number error", "instance closed", "out of memory", "adding provider or consumer failed",
+    "consumer data hold timer expired", "CM initiator time-out", "alarm open failed", "alarm send refused",
+    "alarm acknowledge send refused", "alarm data too long", "alarm indication error", "RPC client call refused",
+    "abort requested", "a new connection ends the existing one", "release received", "device deactivated",
+    "removed", "protocol violation", "name resolution error", "RPC bind error", "RPC connect error",
+    "RPC read error", "RPC write error", "RPC control error", "pull or plug forbidden now", "AP removed",
+    "link down", "multicast address not registered", "not synchronized", "wrong topology",
+    "name of station changed by DCP", "reset to factory by DCP", nullptr, nullptr, nullptr,
+    "no port offers the required speed and duplex"};
 const std::vector<const char*> kCmctl = {"state conflict", "time-out", "no data send"};
 const std::vector<const char*> kCmdev = {"state conflict", "resource"};
 const std::vector<const char*> kRw[4] = {
@@ -115,7 +126,10 @@ std::string pnio_text(unsigned code1, unsigned code2) {
         case 0x47: return "APMS error " + hex2(code2);
         case 0x48: return "CPM error " + hex2(code2);
         case 0x49: return "PPM error " + hex2(code2);
-        case 0xFD: return "RTA protocol error " + hex2(code2);
+        case 0xFD: {
+            const char* w = pick(kAbort, code2);
+            return std::string("aborted: ") + (w ? w : hex2(code2).c_str());
+        }
         default: return "error " + hex2(code1) + " " + hex2(code2);
     }
 }

@@ -97,8 +97,8 @@ PnetLink::~PnetLink() {
     run_program({kIp, "netns", "del", dev_});
 }
 
-bool PnetLink::start_device(const std::string& name) {
-    if (!problem_.empty()) return false;
+bool PnetLink::build() {
+    if (!built_.empty()) return true;
     // Built once into its cache folder; the script prints where pn_dev is.
     RunResult b = run_program({"/bin/bash", pnet_build_script().string()});
     if (b.code != 0) {
@@ -107,6 +107,11 @@ bool PnetLink::start_device(const std::string& name) {
     }
     while (!b.out.empty() && (b.out.back() == '\n' || b.out.back() == ' ')) b.out.pop_back();
     built_ = fs::path(b.out).parent_path();
+    return true;
+}
+
+bool PnetLink::start_device(const std::string& name) {
+    if (!problem_.empty() || !build()) return false;
     const fs::path built = built_;
     device_dir_ = dir_ / "device";
     fs::create_directories(device_dir_ / "storage");

@@ -25,13 +25,15 @@ public:
     // Empty when the link is up; otherwise why not (then the test skips).
     const std::string& problem() const { return problem_; }
 
+    // Builds pn_dev (once, into its cache folder); false and problem() when it cannot.
+    bool build();
     // Starts pn_dev with `name` as its first name of station. Returns false
     // (and sets problem()) when it cannot be built or started.
     bool start_device(const std::string& name);
     void stop_device();
     // The folder pn_dev runs in: led_N.txt, leds.log, calls.log.
     const std::filesystem::path& device_dir() const { return device_dir_; }
-    // The GSDML file that comes with pn_dev (after start_device).
+    // The GSDML file that comes with pn_dev (after build).
     std::filesystem::path device_gsdml() const;
 
     // Captures every frame on c0 into `pcap` until stop_capture or the end.

@@ -16,11 +16,14 @@ namespace {
 const std::string kCli = std::string(ZV_BIN_DIR) + "/zevirovave-cli";
 const char* kName = "rt-labs-dev";
 
-class IoCheckPnet : public ::testing::Test {
+// The sample device's project: its digital input, digital output and echo
+// modules plugged, the echo's gain 3.
+class PnetProject {
 protected:
-    void SetUp() override {
-        if (!link.problem().empty()) GTEST_SKIP() << link.problem();
-        ASSERT_TRUE(link.start_device(kName)) << link.problem();
+    explicit PnetProject(const std::string& controller_cidr = "10.7.0.1/24") : link(controller_cidr) {}
+
+    void make_project() {
+        ASSERT_TRUE(link.build()) << link.problem();
         project = (ws / "PROJECTS" / "P").string();
         cli({"new-project", "--workspace", ws.path.string(), "P"});
         cli({"network", "add", project, link.device_gsdml().string(), "--name-of-station", kName, "--ip",
@@ -29,6 +32,16 @@ protected:
         cli({"network", "plug", project, "0", "2", "IDM_31"});  // digital output
         cli({"network", "plug", project, "0", "3", "IDM_40"});  // echo
         cli({"network", "set", project, "0", "3", "1", "Gain", "3"});
+    }
+
+    // Hand-edits the saved network file.
+    void edit(const std::string& from, const std::string& to) {
+        const fs::path file = fs::path(project) / "PROFINET_Master_Network.xml";
+        std::string xml = slurp(file);
+        const auto at = xml.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        xml.replace(at, from.size(), to);
+        spit(file, xml);
     }
 
     void cli(const std::vector<std::string>& args) {
@@ -64,6 +77,15 @@ protected:
     TempDir ws;
     PnetLink link;
     std::string project;
+};
+
+class IoCheckPnet : public PnetProject, public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!link.problem().empty()) GTEST_SKIP() << link.problem();
+        ASSERT_TRUE(link.start_device(kName)) << link.problem();
+        make_project();
+    }
 };
 
 // Connect, the gain record, both directions of cyclic data; then a second run
@@ -106,3 +128,82 @@ TEST_F(IoCheckPnet, ConnectsWritesRecordsAndExchangesDataBothWays) {
 }
 
 }  // namespace
+
+// Hand-edited tables that the device refuses, each said with its place.
+struct Refusal {
+    const char* name;
+    const char* from;
+    const char* to;
+    std::vector<const char*> said;
+};
+
+class IoCheckPnetRefusal : public PnetProject, public ::testing::TestWithParam<Refusal> {
+protected:
+    void SetUp() override {
+        if (!link.problem().empty()) GTEST_SKIP() << link.problem();
+        ASSERT_TRUE(link.start_device(kName)) << link.problem();
+        make_project();
+    }
+};
+
+TEST_P(IoCheckPnetRefusal, IsSaidInWordsAndFails) {
+    const Refusal& r = GetParam();
+    edit(r.from, r.to);
+    Check c = iocheck();
+    EXPECT_EQ(c.code, 1) << c.steps;
+    ASSERT_FALSE(c.out.is_discarded()) << c.steps;
+    EXPECT_FALSE(c.out["accepted"]);
+    for (const char* s : r.said) EXPECT_NE(c.steps.find(s), std::string::npos) << s << "\n" << c.steps;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    HandEdited, IoCheckPnetRefusal,
+    ::testing::Values(
+        // A slot the device does not have: refused at connect, block and field named.
+        Refusal{"SlotNumber", "ModuleIdentNumber=\"48\" SlotNumber=\"1\"", "ModuleIdentNumber=\"48\" SlotNumber=\"9\"",
+                {"The device refused the connection: DB 81 03 06: faulty ExpectedSubmoduleBlockReq, field SlotNumber"}},
+        // The sample device plugs an unknown submodule all the same, with a bad
+        // provider status, and refuses the record written to it.
+        Refusal{"SubmoduleIdent", "Submodule_IdentNumber=\"320\"", "Submodule_IdentNumber=\"999\"",
+                {"Record 125 of slot 3 subslot 1 (4 bytes): refused, DF 80 A1 00: application: write error",
+                 "provider status of slot 3 subslot 1 is bad"}},
+        Refusal{"RecordIndex", "Index=\"125\"", "Index=\"200\"",
+                {"Record 200 of slot 3 subslot 1 (4 bytes): refused, DF 80"}},
+        Refusal{"RecordLength", "Length=\"4\"", "Length=\"2\"",
+                {"Record 125 of slot 3 subslot 1 (2 bytes): refused, DF 80"}}),
+    [](const ::testing::TestParamInfo<Refusal>& i) { return std::string(i.param.name); });
+
+// Without the device, or without an address in its subnet, the check says so.
+class IoCheckPnetAbsent : public PnetProject, public ::testing::Test {
+protected:
+    IoCheckPnetAbsent() : PnetProject(::testing::UnitTest::GetInstance()->current_test_info()->name() ==
+                                              std::string("InterfaceOutsideTheSubnetSendsNothing")
+                                          ? "10.9.0.1/24"
+                                          : "10.7.0.1/24") {}
+    void SetUp() override {
+        if (!link.problem().empty()) GTEST_SKIP() << link.problem();
+        make_project();
+    }
+};
+
+TEST_F(IoCheckPnetAbsent, SilentDeviceIsAClearTimeOut) {
+    Check c = iocheck();
+    EXPECT_EQ(c.code, 1);
+    EXPECT_NE(c.steps.find("No device answered under the name of station \"rt-labs-dev\" within 2.5 s."),
+              std::string::npos) << c.steps;
+    EXPECT_FALSE(c.out["found"]);
+}
+
+TEST_F(IoCheckPnetAbsent, InterfaceOutsideTheSubnetSendsNothing) {
+    const fs::path pcap = ws / "c0.pcap";
+    ASSERT_TRUE(link.start_capture(pcap));
+    Check c = iocheck();
+    link.stop_capture();
+    EXPECT_EQ(c.code, 1);
+    EXPECT_NE(c.steps.find("The interface c0 has no IPv4 address in the subnet of the device's address 10.7.0.2; "
+                           "nothing was sent."),
+              std::string::npos) << c.steps;
+    // Nothing of ours on the wire (the kernel's own router solicitations aside).
+    RunResult t = run_program({"/usr/bin/tshark", "-r", pcap.string(), "-Y", "pn_dcp || pn_io || pn_rt || dcerpc"});
+    EXPECT_EQ(t.out, "");
+}

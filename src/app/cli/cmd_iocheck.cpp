@@ -84,7 +84,6 @@ void print_text(const IoCheckReport& r, const StringTable& t) {
                   << hex_bytes(in.last) << " (" << in.changes << " changes), provider status "
                   << iops_words(in.iops_seen) << "\n";
     for (const auto& o : r.outputs) std::cout << "output " << place(o.slot, o.subslot) << ": " << hex_bytes(o.data) << "\n";
-    for (const auto& p : r.frame_problems) std::cout << p << "\n";
     std::cout << "frames: " << r.frames_out << " sent, " << r.frames_in << " received, " << r.frames_missed
               << " missed; cycle " << r.cycle.ms() << " ms\n";
     std::cout << t[r.accepted() ? 3339 : 3340] << "\n";
