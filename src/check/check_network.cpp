@@ -14,6 +14,7 @@
 #include "gsdml/gsdml.h"
 #include "gsdml/gsdml_read.h"
 #include "gsdml/param_value.h"
+#include "profinet/ipv4_rules.h"
 #include "profinet/name_of_station.h"
 #include "profinet/network_file.h"
 #include "text/error.h"
@@ -112,9 +113,8 @@ void check_address(DeviceCheck& c, Node dev, const Converter& conv, Seen& seen, 
         c.out.error("ip-address-subnet", p, c.out.text(3169, {dotted(b), dotted(conv.ip), dotted(conv.mask)}));
         return;
     }
-    const uint32_t host = ip & ~mask;
-    if (~mask > 1 && (host == 0 || host == ~mask))
-        c.out.error("ip-address-reserved", p, c.out.text(host == 0 ? 3170 : 3171, {dotted(b)}));
+    if (const HostKind k = host_kind(ip, mask); k != HostKind::Host)
+        c.out.error("ip-address-reserved", p, c.out.text(k == HostKind::NetworkAddress ? 3170 : 3171, {dotted(b)}));
 }
 
 std::optional<int32_t> timing_value(DeviceCheck& c, Node dev, const char* name) {

@@ -12,6 +12,7 @@
 #include "compiler/bank3.h"
 #include "ethercat/ethercat_files.h"
 #include "params/par_gen.h"
+#include "profinet/ipv4_rules.h"
 #include "profinet/name_of_station.h"
 #include "profinet/network_file.h"
 #include "text/encoding.h"
@@ -70,8 +71,6 @@ void text_field(const ParGenFile& f, const char* element, const char* fallback, 
               cut ? out.text(3147, {element, n, m, text.substr(0, max)}) : out.text(3148, {element, n, m}));
 }
 
-bool contiguous(uint32_t mask) { return mask != 0 && ((~mask + 1) & ~mask) == 0; }
-
 std::string hex_bytes(const std::vector<uint8_t>& b) {
     static const char* kHex = "0123456789ABCDEF";
     std::string s;
@@ -114,7 +113,7 @@ void check_par_gen(const ShellState& s, Sink& out, Converter& conv) {
     conv.mask = octets(f, kSubnetMaskElements, {255, 255, 255, 0}, out);
     conv.gateway_on = f.flag("PROFINET_Master_EN_GAT");
     if (conv.gateway_on) conv.gateway = octets(f, kGatewayElements, {192, 168, 0, 1}, out);
-    conv.mask_usable = contiguous(as_u32(conv.mask));
+    conv.mask_usable = usable_mask(as_u32(conv.mask));
     if (!conv.mask_usable)
         out.error("subnet-mask", par_gen_place("PROFINET_Master_SM1"), out.text(3150, {dotted(conv.mask)}));
 

@@ -1,5 +1,6 @@
 #include "dcp/accessible_devices_form.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "text/error.h"
@@ -34,11 +35,16 @@ std::vector<std::string> AccessibleDevicesForm::headers() const {
     return h;
 }
 
-void AccessibleDevicesForm::show_scan(const ScanResult& s) {
+void AccessibleDevicesForm::show_scan(const ScanResult& s, const std::string& interface) {
     clear();
     const CompareResult r = compare(project_, s.devices);
+    auto doubled = [&](const Mac& mac) {
+        for (const Duplicate& dup : r.duplicates)
+            if (std::find(dup.macs.begin(), dup.macs.end(), mac) != dup.macs.end()) return true;
+        return false;
+    };
     auto add = [&](const DeviceInfo& d, RowState state, std::optional<int> project, bool suggested) {
-        DeviceRow row{d, state, project, suggested, {}};
+        DeviceRow row{d, state, project, suggested, doubled(d.mac), {}};
         std::string project_text;
         if (project) {
             project_text = project_[static_cast<std::size_t>(*project)].name_of_station;
@@ -52,7 +58,7 @@ void AccessibleDevicesForm::show_scan(const ScanResult& s) {
                      hex4(d.device_id),
                      d.type_of_station.value_or(""),
                      project_text,
-                     t_[state_text]};
+                     row.held_twice ? t_[3265] : t_[state_text]};
         rows.push_back(std::move(row));
     };
     for (std::size_t k = 0; k < r.project.size(); ++k) {
@@ -67,6 +73,12 @@ void AccessibleDevicesForm::show_scan(const ScanResult& s) {
     std::sort(rows.begin(), rows.end(), [](const DeviceRow& a, const DeviceRow& b) { return a.answer.mac < b.answer.mac; });
     status = t_[3137] + std::to_string(s.devices.size());
     if (s.malformed) status += "   " + t_[3138] + std::to_string(s.malformed);
+    if (!r.duplicates.empty()) {
+        status += "   " + t_[3266];
+        for (std::size_t i = 0; i < r.duplicates.size(); ++i)
+            status += (i ? ", " : "") + r.duplicates[i].value;
+    }
+    if (!s.carrier) status += "   " + format_args(t_[3267], {interface});
 }
 
 DeviceEdits AccessibleDevicesForm::edits_for(int row) const {
@@ -126,7 +138,7 @@ std::optional<AccessibleDevicesForm::Request> AccessibleDevicesForm::set_address
     if (!r) return std::nullopt;
     const std::string a = trim_copy(e.address), m = trim_copy(e.mask), g = trim_copy(e.gateway);
     try {
-        check_ip_parameter(a, m, g);
+        check_ip_parameter(a, m, g, t_);
     } catch (const Error& x) {
         p_.error(x.what());
         return std::nullopt;
@@ -152,9 +164,17 @@ std::optional<AccessibleDevicesForm::Request> AccessibleDevicesForm::assign_from
     const bool rename = r->suggested;
     try {
         if (rename) check_name_of_station(p.name_of_station);
-        check_ip_parameter(ip, plan_.mask, plan_.gateway);
+        check_ip_parameter(ip, plan_.mask, plan_.gateway, t_);
     } catch (const Error& e) {
         p_.error(e.what());
+        return std::nullopt;
+    }
+    std::vector<DeviceInfo> answers;
+    for (const DeviceRow& other : rows) answers.push_back(other.answer);
+    const std::string held =
+        held_elsewhere(answers, r->answer.mac, rename ? &p.name_of_station : nullptr, ip, t_);
+    if (!held.empty()) {
+        p_.error(held);
         return std::nullopt;
     }
     std::string ask;

@@ -20,6 +20,7 @@ struct DeviceRow {
     RowState state = RowState::NotInProject;
     std::optional<int> project;  // index into the project list: the match, or the suggestion
     bool suggested = false;
+    bool held_twice = false;  // its name or address is another answering device's too
     // MAC, name of station, IP address, vendor ID, device ID, type of station, project device, state
     std::vector<std::string> cells;
 };
@@ -36,8 +37,9 @@ public:
     AccessibleDevicesForm(const StringTable& t, Prompter& p) : t_(t), p_(p) {}
 
     void set_project(std::vector<ProjectDevice> devices, AddressPlan plan);
-    // Rebuilds the rows, the list of missing project devices and the status line.
-    void show_scan(const ScanResult& s);
+    // Rebuilds the rows, the list of missing project devices and the status line
+    // (which names `interface` when it had no link).
+    void show_scan(const ScanResult& s, const std::string& interface = {});
     void clear();
 
     std::vector<std::string> headers() const;

@@ -4,8 +4,10 @@
 #include <map>
 #include <random>
 
+#include "profinet/ipv4_rules.h"
 #include "profinet/name_of_station.h"
 #include "text/error.h"
+#include "text/text_util.h"
 #include "update/echo_client.h"
 
 namespace zv::dcp {
@@ -23,13 +25,49 @@ void check_name_of_station(const std::string& name) {
     if (auto p = name_of_station_problem(name)) throw Error("Name of station \"" + name + "\": " + *p);
 }
 
-IpBytes check_ip_parameter(const std::string& address, const std::string& mask, const std::string& gateway) {
+IpBytes check_ip_parameter(const std::string& address, const std::string& mask, const std::string& gateway,
+                           const StringTable& t) {
     IpBytes b{ipv4_bytes(address, "IP address"), ipv4_bytes(mask, "subnet mask"), ipv4_bytes(gateway, "gateway")};
-    const auto& m = b.mask;
-    const std::uint32_t bits = std::uint32_t(m[0]) << 24 | std::uint32_t(m[1]) << 16 | std::uint32_t(m[2]) << 8 | m[3];
-    if (bits & (~bits >> 1)) throw Error("The subnet mask \"" + mask + "\" is not a run of ones followed by zeros");
+    auto u32 = [](const std::array<std::uint8_t, 4>& a) {
+        return std::uint32_t(a[0]) << 24 | std::uint32_t(a[1]) << 16 | std::uint32_t(a[2]) << 8 | a[3];
+    };
+    const std::uint32_t ip = u32(b.address), m = u32(b.mask), gw = u32(b.gateway);
+    const std::string a = format_ipv4(b.address), ms = format_ipv4(b.mask), g = format_ipv4(b.gateway);
+    if (!usable_mask(m)) throw Error(format_args(t[3262], {ms}));
+    if (loopback_or_multicast(ip)) throw Error(format_args(t[3263], {a}));
+    if (const HostKind k = host_kind(ip, m); k != HostKind::Host)
+        throw Error(format_args(t[k == HostKind::NetworkAddress ? 3260 : 3261], {a, ms}));
+    if (gw != 0 && gw != ip && (gw & m) != (ip & m)) throw Error(format_args(t[3264], {g, a, ms}));
     return b;
 }
+
+std::uint16_t response_delay_for(int timeout_ms) {
+    const int steps = (timeout_ms - kScanMarginMs) / 10;
+    return static_cast<std::uint16_t>(std::clamp<int>(steps, 1, kDefaultResponseDelay));
+}
+
+int listen_ms_for(int timeout_ms) {
+    return std::max(timeout_ms, response_delay_for(timeout_ms) * 10 + kScanMarginMs);
+}
+
+std::vector<Duplicate> duplicates(const std::vector<DeviceInfo>& devices) {
+    std::map<std::pair<Duplicate::Kind, std::string>, std::vector<Mac>> holders;
+    for (const DeviceInfo& d : devices) {
+        if (d.name_of_station && !d.name_of_station->empty())
+            holders[{Duplicate::NameOfStation, *d.name_of_station}].push_back(d.mac);
+        if (d.ip && d.ip->address != std::array<std::uint8_t, 4>{})
+            holders[{Duplicate::IpAddress, format_ipv4(d.ip->address)}].push_back(d.mac);
+    }
+    std::vector<Duplicate> out;
+    for (auto& [key, macs] : holders) {
+        if (macs.size() < 2) continue;
+        std::sort(macs.begin(), macs.end());
+        out.push_back({key.first, key.second, macs});
+    }
+    return out;
+}
+
+const char* duplicate_word(Duplicate::Kind k) { return k == Duplicate::NameOfStation ? "name_of_station" : "ip_address"; }
 
 DcpClient::DcpClient(DcpWire& wire, Clock& clock) : wire_(wire), clock_(clock) {
     std::random_device rd;
@@ -50,10 +88,11 @@ void DcpClient::receive_until(std::int64_t end_ms, const std::function<bool(cons
 ScanResult DcpClient::identify_all(int timeout_ms) {
     const std::uint32_t xid = next_xid();
     const Mac own = wire_.own_mac();
-    wire_.send(identify_all_request(own, xid));
+    wire_.send(identify_all_request(own, xid, response_delay_for(timeout_ms)));
     std::map<Mac, DeviceInfo> by_mac;
     ScanResult out;
-    receive_until(clock_.now_ms() + timeout_ms, [&](const Bytes& frame, const Header& h) {
+    out.carrier = wire_.link_up();
+    receive_until(clock_.now_ms() + listen_ms_for(timeout_ms), [&](const Bytes& frame, const Header& h) {
         // Only answers to this request, sent to us, are read; anything else on the link is not ours.
         if (h.frame_id != kFrameIdentifyResponse || h.xid != xid || h.dst != own) return false;
         IdentifyDecode d = decode_identify_response(frame.data(), frame.size());

@@ -36,6 +36,7 @@ const char* match_word(Match m) {
 }
 
 bool CompareResult::all_found() const {
+    if (!duplicates.empty()) return false;
     for (const auto& p : project)
         if (p.match != Match::Found) return false;
     return true;
@@ -79,6 +80,7 @@ CompareResult compare(const std::vector<ProjectDevice>& project, const std::vect
     }
     for (std::size_t i = 0; i < answers.size(); ++i)
         if (!used[i]) r.others.push_back({answers[i], suggestion[i]});
+    r.duplicates = duplicates(answers);
     return r;
 }
 
@@ -93,28 +95,66 @@ AddressPlan address_plan(const std::filesystem::path& par_gen_file) {
     return plan;
 }
 
-int assign_suggestions(DcpClient& client, const CompareResult& r, const AddressPlan& plan) {
-    // Every value is checked before the first request, so a bad entry further
-    // down does not leave the network half assigned.
+std::string held_elsewhere(const std::vector<DeviceInfo>& answers, const Mac& mac, const std::string* name,
+                           const std::string& address, const StringTable& t) {
+    for (const DeviceInfo& d : answers) {
+        if (d.mac == mac) continue;
+        if (name && d.name_of_station == *name) return format_args(t[3270], {*name, format_mac(d.mac)});
+        if (d.ip && format_ipv4(d.ip->address) == address) return format_args(t[3268], {address, format_mac(d.mac)});
+    }
+    return {};
+}
+
+void assign_from_project(DcpClient& client, const CompareResult& r, const AddressPlan& plan, AssignReport& report,
+                         const StringTable& t) {
+    std::vector<DeviceInfo> answers;
+    std::vector<AssignReport::Step> plan_steps;
+    for (std::size_t k = 0; k < r.project.size(); ++k) {
+        const auto& p = r.project[k];
+        if (p.answer) answers.push_back(*p.answer);
+        if (p.match == Match::WrongAddress)
+            plan_steps.push_back({p.answer->mac, p.device.index, std::nullopt, trim_copy(p.device.ip_address)});
+    }
     for (const auto& o : r.others) {
+        answers.push_back(o.answer);
         if (!o.suggestion) continue;
         const ProjectDevice& p = r.project[static_cast<std::size_t>(*o.suggestion)].device;
+        plan_steps.push_back({o.answer.mac, p.index, p.name_of_station, trim_copy(p.ip_address)});
+    }
+    // Every value is checked, and every name and address held by another
+    // device set aside, before the first request: a bad entry further down
+    // does not leave the network half assigned.
+    std::vector<AssignReport::Step> steps;
+    for (const auto& s : plan_steps) {
         try {
-            check_name_of_station(p.name_of_station);
-            check_ip_parameter(trim_copy(p.ip_address), plan.mask, plan.gateway);
+            if (s.name_of_station) check_name_of_station(*s.name_of_station);
+            check_ip_parameter(s.ip_address, plan.mask, plan.gateway, t);
         } catch (const Error& e) {
-            throw Error("Project device " + std::to_string(p.index) + " cannot be assigned: " + e.what());
+            throw Error("Project device " + std::to_string(s.project_index) + " cannot be assigned: " + e.what());
         }
+        const std::string held =
+            held_elsewhere(answers, s.mac, s.name_of_station ? &*s.name_of_station : nullptr, s.ip_address, t);
+        if (held.empty())
+            steps.push_back(s);
+        else
+            report.skipped.emplace_back(s.mac, held);
     }
-    int done = 0;
-    for (const auto& o : r.others) {
-        if (!o.suggestion) continue;
-        const ProjectDevice& p = r.project[static_cast<std::size_t>(*o.suggestion)].device;
-        client.set_name(o.answer.mac, p.name_of_station, true);
-        client.set_ip(o.answer.mac, trim_copy(p.ip_address), plan.mask, plan.gateway, true);
-        ++done;
+    for (const auto& s : steps) {
+        // A failing address still tells that the name was given.
+        AssignReport::Step step{s.mac, s.project_index, std::nullopt, ""};
+        try {
+            if (s.name_of_station) {
+                client.set_name(s.mac, *s.name_of_station, true);
+                step.name_of_station = s.name_of_station;
+            }
+            client.set_ip(s.mac, s.ip_address, plan.mask, plan.gateway, true);
+            step.ip_address = s.ip_address;
+        } catch (const Error&) {
+            if (step.name_of_station) report.done.push_back(step);
+            throw;
+        }
+        report.done.push_back(step);
     }
-    return done;
 }
 
 }  // namespace zv::dcp

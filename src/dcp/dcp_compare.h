@@ -35,6 +35,8 @@ struct CompareResult {
     };
     std::vector<Project> project;
     std::vector<Other> others;  // answering devices that match no project device
+    std::vector<Duplicate> duplicates;  // names and addresses held by more than one answering device
+    // Every project device found with its address, and no name or address held twice.
     bool all_found() const;
 };
 
@@ -54,9 +56,30 @@ struct AddressPlan {
 // enabled. Throws zv::Error when the file cannot be read.
 AddressPlan address_plan(const std::filesystem::path& par_gen_file);
 
-// Names and addresses each suggested device, permanently, one MAC at a time.
-// Stops at the first failure (zv::Error naming the device); returns how many
-// devices were set.
-int assign_suggestions(DcpClient& client, const CompareResult& r, const AddressPlan& plan);
+// The message when another answering device than `mac` already holds `name`
+// (when given) or `address`; empty when nobody does.
+std::string held_elsewhere(const std::vector<DeviceInfo>& answers, const Mac& mac, const std::string* name,
+                           const std::string& address, const StringTable& t);
+
+// What assign_from_project did, step by step, so a failure part-way can still tell it.
+struct AssignReport {
+    struct Step {
+        Mac mac{};
+        int project_index = 0;
+        std::optional<std::string> name_of_station;  // set when the name was given
+        std::string ip_address;
+    };
+    std::vector<Step> done;
+    std::vector<std::pair<Mac, std::string>> skipped;  // with the reason
+};
+
+// Names and addresses each suggested device, and addresses each device found
+// under its name with another address, permanently, one MAC at a time, with
+// the plan's mask and gateway. A name or address another answering device
+// holds is not given (the device is skipped, with the reason). Every value is
+// checked before the first request; stops at the first failure (zv::Error
+// naming the device), `report` holding what was done until then.
+void assign_from_project(DcpClient& client, const CompareResult& r, const AddressPlan& plan, AssignReport& report,
+                         const StringTable& t = builtin_texts());
 
 }  // namespace zv::dcp

@@ -44,7 +44,8 @@ std::string format_mac(const Mac& mac);  // "00:1b:1b:12:34:56"
 std::optional<Mac> parse_mac(std::string_view text);
 std::string format_ipv4(const std::array<std::uint8_t, 4>& a);
 
-enum class IpOrigin { NotSet, Dcp, Dhcp, Reserved };
+// How the address was set, as the IP block's info names it (its low two bits).
+enum class IpOrigin { NotSet, Set, SetByDhcp, Reserved };
 
 struct IpParameter {
     std::array<std::uint8_t, 4> address{}, mask{}, gateway{};

@@ -19,6 +19,8 @@ public:
     virtual void send(const Bytes& frame) = 0;
     // The next DCP frame that arrives within timeout_ms, or nothing. Throws zv::Error.
     virtual std::optional<Bytes> receive(int timeout_ms) = 0;
+    // Whether the link has a carrier (a cable to a device that is on).
+    virtual bool link_up() const { return true; }
 };
 
 // An Ethernet interface that is up (loopback left out).
@@ -26,6 +28,7 @@ struct NetInterface {
     std::string name;
     Mac mac{};
     std::vector<std::string> addresses;  // "a.b.c.d/prefix"
+    bool carrier = true;                 // the link is up: a cable to a device that is on
 };
 std::vector<NetInterface> list_interfaces();
 

@@ -43,6 +43,13 @@ public:
 
     Mac own_mac() const override { return mac_; }
 
+    bool link_up() const override {
+        ifreq ifr{};
+        if (!if_indextoname(static_cast<unsigned>(ifindex_), ifr.ifr_name)) return false;
+        // IFF_RUNNING is the operational state: the carrier of Ethernet.
+        return ioctl(fd_, SIOCGIFFLAGS, &ifr) == 0 && (ifr.ifr_flags & IFF_RUNNING);
+    }
+
     void send(const Bytes& frame) override {
         sockaddr_ll to{};
         to.sll_family = AF_PACKET;
@@ -98,6 +105,7 @@ std::vector<NetInterface> list_interfaces() {
             auto& i = found[a->ifa_name];
             if (i.name.empty()) order.push_back(a->ifa_name);
             i.name = a->ifa_name;
+            i.carrier = (a->ifa_flags & IFF_RUNNING) != 0;
             std::copy(ll->sll_addr, ll->sll_addr + 6, i.mac.begin());
         }
     }

@@ -77,16 +77,19 @@ TEST(CliDcp, ScanSetCompareAndAssignOverAVethPair) {
     json ifs = step(0);
     ASSERT_EQ(ifs.size(), 1u) << ifs;
     EXPECT_EQ(ifs[0]["name"], "dcpcli0");
+    EXPECT_EQ(ifs[0]["carrier"], true);
 
     json scan = step(1);
     ASSERT_EQ(scan["devices"].size(), 4u) << scan;
     EXPECT_EQ(scan["malformed"], 0);
+    EXPECT_EQ(scan["duplicates"], json::array());
+    EXPECT_EQ(scan["carrier"], true);
     const json& a = scan["devices"][0];
     EXPECT_EQ(a["mac"], "02:00:00:00:00:01");
     EXPECT_EQ(a["name_of_station"], "io-a");
     EXPECT_EQ(a["ip"]["address"], "10.0.0.5");
     EXPECT_EQ(a["ip"]["mask"], "255.255.255.0");
-    EXPECT_EQ(a["ip"]["origin"], "dcp");
+    EXPECT_EQ(a["ip"]["origin"], "set");
     EXPECT_EQ(a["vendor_id"], 0x0F01);
     EXPECT_EQ(a["device_id"], 0x0101);
     EXPECT_EQ(a["type_of_station"], "Sim device");
@@ -117,7 +120,9 @@ TEST(CliDcp, ScanSetCompareAndAssignOverAVethPair) {
     json assigned = step(6);
     EXPECT_EQ(runs[6]["code"], 0) << runs[6]["err"];
     EXPECT_EQ(state_of(assigned, "io-c"), "not_found");
-    EXPECT_EQ(assigned["after_assign"]["assigned"], 1);
+    ASSERT_EQ(assigned["assigned"]["done"].size(), 1u) << assigned;
+    EXPECT_EQ(assigned["assigned"]["done"][0]["name_of_station"], "io-c");
+    EXPECT_EQ(assigned["assigned"]["done"][0]["ip_address"], "10.0.0.7");
     EXPECT_EQ(state_of(assigned["after_assign"], "io-c"), "found");
     EXPECT_EQ(assigned["after_assign"]["all_found"], true);
     json again = step(7);
@@ -139,7 +144,11 @@ TEST(CliDcp, BadWordsAreRefusedBeforeAnythingIsOpened) {
         const char* says;
     };
     // "no-such-if" would fail on opening; each of these must fail earlier.
+    zvtest::TempDir not_a_project;
     const Case cases[] = {
+        {{"compare", not_a_project.path.string(), "--interface", "no-such-if"}, 1, "is not a project"},
+        {{"set-ip", "--interface", "no-such-if", "02:00:00:00:00:01", "10.0.0.0", "255.255.255.0", "0.0.0.0"}, 1,
+         "network address"},
         {{"scan"}, 2, "--interface"},
         {{"scan", "--interface", "no-such-if", "--timeout-ms", "-1"}, 2, "--timeout-ms"},
         {{"set-name", "--interface", "no-such-if", "02:00:00:00:00", "io-a"}, 2, "not a MAC address"},
@@ -155,4 +164,19 @@ TEST(CliDcp, BadWordsAreRefusedBeforeAnythingIsOpened) {
         EXPECT_EQ(r.code, c.code) << c.says << r.err;
         EXPECT_NE(r.err.find(c.says), std::string::npos) << c.says << ": " << r.err;
     }
+}
+
+TEST(CliDcp, TheGroupAloneListsItsCommands) {
+    for (const std::vector<std::string>& words : {std::vector<std::string>{"dcp"}, {"dcp", "--help"}}) {
+        std::vector<std::string> argv = {kCli};
+        argv.insert(argv.end(), words.begin(), words.end());
+        auto r = run_program(argv);
+        EXPECT_EQ(r.code, 0) << r.err;
+        for (const char* c : {"dcp interfaces", "dcp scan", "dcp set-name", "dcp set-ip", "dcp blink", "dcp compare"})
+            EXPECT_NE(r.out.find(c), std::string::npos) << c;
+        EXPECT_EQ(r.out.find("network add"), std::string::npos);
+    }
+    auto r = run_program({kCli, "dcp", "no-such"});
+    EXPECT_EQ(r.code, 2);
+    EXPECT_NE(r.err.find("unknown command 'dcp no-such'"), std::string::npos) << r.err;
 }

@@ -136,7 +136,7 @@ TEST(DcpCompare, ProjectAgainstTheAnswers) {
         DeviceInfo i;
         i.mac = {0x02, 0, 0, 0, 0, last};
         i.name_of_station = std::move(name);
-        i.ip = IpParameter{ip, {255, 255, 255, 0}, {}, IpOrigin::Dcp, false};
+        i.ip = IpParameter{ip, {255, 255, 255, 0}, {}, IpOrigin::Set, false};
         i.vendor_id = v;
         i.device_id = d;
         return i;
@@ -166,26 +166,110 @@ TEST(DcpCompare, ProjectAgainstTheAnswers) {
     EXPECT_EQ(r.others[3].suggestion, std::nullopt);  // the double io-a: nothing left
     EXPECT_FALSE(r.all_found());
 
-    // Assigning names and addresses the suggested devices only, with the plan's mask and gateway.
+    ASSERT_EQ(r.duplicates.size(), 2u);  // the two io-a hold one name and one address
+    EXPECT_EQ(r.duplicates[0].kind, Duplicate::NameOfStation);
+    EXPECT_EQ(r.duplicates[0].value, "io-a");
+    EXPECT_EQ(r.duplicates[1].kind, Duplicate::IpAddress);
+    EXPECT_EQ(r.duplicates[1].value, "10.0.0.5");
+    EXPECT_EQ(r.duplicates[1].macs, (std::vector<Mac>{{2, 0, 0, 0, 0, 1}, {2, 0, 0, 0, 0, 5}}));
+    // A project device found under its name and address is still not "all found" while its name is doubled.
+    const std::vector<ProjectDevice> just_a = {project[0]};
+    EXPECT_TRUE(compare(just_a, {answers[1]}).all_found());
+    EXPECT_FALSE(compare(just_a, {answers[1], answers[5]}).all_found());
+
+    // Assigning: the suggested devices get name and address, the device with the wrong address its
+    // project address, all with the plan's mask and gateway; the doubled io-a is left alone.
     SimNetwork net;
     net.devices.push_back(zvtest::sim_device(3, "", {0, 0, 0, 0}, 0x0F01, 0x0101));
     net.devices.push_back(zvtest::sim_device(0, "old-name", {10, 0, 0, 3}, 0x0F01, 0x0101));
+    net.devices.push_back(zvtest::sim_device(2, "io-b", {10, 0, 0, 99}, 0x0F01, 0x0101));
     FakeWire wire(net);
     DcpClient client(wire);
-    EXPECT_EQ(assign_suggestions(client, r, AddressPlan{"255.255.0.0", "10.0.0.1"}), 2);
+    AssignReport report;
+    assign_from_project(client, r, AddressPlan{"255.255.0.0", "10.0.0.1"}, report);
     EXPECT_EQ(net.devices[0].name, "io-c");
     EXPECT_EQ(net.devices[0].ip, (zvtest::Ip{10, 0, 0, 7}));
     EXPECT_EQ(net.devices[0].mask, (zvtest::Ip{255, 255, 0, 0}));
     EXPECT_EQ(net.devices[1].name, "io-d");
     EXPECT_EQ(net.devices[1].ip, (zvtest::Ip{10, 0, 0, 8}));
-    EXPECT_EQ(wire.sent.size(), 4u);
+    EXPECT_EQ(net.devices[2].name, "io-b");
+    EXPECT_EQ(net.devices[2].ip, (zvtest::Ip{10, 0, 0, 6}));
+    EXPECT_EQ(net.devices[2].gateway, (zvtest::Ip{10, 0, 0, 1}));
+    EXPECT_EQ(wire.sent.size(), 5u);
+    ASSERT_EQ(report.done.size(), 3u);
+    EXPECT_EQ(report.done[0].name_of_station, std::nullopt);  // io-b: the address only
+    EXPECT_EQ(report.done[0].ip_address, "10.0.0.6");
+    EXPECT_TRUE(report.skipped.empty());
+
+    // An address another answering device holds is not given; a device failing part-way leaves the report
+    // of what was done.
+    std::vector<DeviceInfo> crowded = answers;
+    crowded[4].ip->address = {10, 0, 0, 7};  // the stranger holds io-c's address
+    net.devices[0].name.clear();
+    net.devices[1].silent = true;
+    wire.sent.clear();
+    client.reply_wait_ms = 30;
+    AssignReport partial;
+    const std::string failed = error_of(
+        [&] { assign_from_project(client, compare(project, crowded), AddressPlan{"255.255.0.0", "10.0.0.1"}, partial); });
+    EXPECT_NE(failed.find("02:00:00:00:00:00 did not answer"), std::string::npos) << failed;
+    ASSERT_EQ(partial.skipped.size(), 1u);
+    EXPECT_EQ(partial.skipped[0].second, "The IP address 10.0.0.7 is already held by device 02:00:00:00:00:04.");
+    EXPECT_EQ(partial.done.size(), 1u);  // io-b, before the silent device
+    EXPECT_EQ(net.devices[0].name, "");
 
     // A project value that cannot be sent stops the assignment before the first request.
     std::vector<ProjectDevice> bad = project;
     bad[3].ip_address = "10.0.0";
     CompareResult rb = compare(bad, answers);
     wire.sent.clear();
-    EXPECT_NE(error_of([&] { assign_suggestions(client, rb, AddressPlan{}); }).find("Project device 3"),
+    AssignReport none;
+    EXPECT_NE(error_of([&] { assign_from_project(client, rb, AddressPlan{}, none); }).find("Project device 3"),
               std::string::npos);
     EXPECT_TRUE(wire.sent.empty());
+}
+
+TEST(DcpClient, AddressesAreCheckedBeforeTheyAreSent) {
+    struct Case {
+        const char *address, *mask, *gateway, *says;
+    };
+    const Case cases[] = {
+        {"10.0.0.5", "255.255.255.0", "0.0.0.0", nullptr},
+        {"10.0.0.5", "255.255.255.0", "10.0.0.5", nullptr},  // the gateway may be the address itself
+        {"10.0.0.5", "255.255.255.0", "10.0.0.254", nullptr},
+        {"10.0.0.5", "255.255.255.254", "0.0.0.0", nullptr},  // /31: no reserved addresses
+        {"10.0.0.0", "255.255.255.0", "0.0.0.0", "10.0.0.0 is the network address"},
+        {"10.0.0.255", "255.255.255.0", "0.0.0.0", "10.0.0.255 is the broadcast address"},
+        {"10.0.0.5", "0.0.0.0", "0.0.0.0", "subnet mask \"0.0.0.0\""},
+        {"10.0.0.5", "255.0.255.0", "0.0.0.0", "subnet mask \"255.0.255.0\""},
+        {"127.0.0.5", "255.0.0.0", "0.0.0.0", "127.0.0.5 is a loopback or multicast"},
+        {"224.0.0.5", "255.255.255.0", "0.0.0.0", "224.0.0.5 is a loopback or multicast"},
+        {"10.0.0.5", "255.255.255.0", "10.0.1.1", "gateway 10.0.1.1 is outside the subnet of 10.0.0.5"},
+    };
+    for (const Case& c : cases) {
+        const std::string e = error_of([&] { check_ip_parameter(c.address, c.mask, c.gateway); });
+        if (!c.says)
+            EXPECT_EQ(e, "") << c.address;
+        else
+            EXPECT_NE(e.find(c.says), std::string::npos) << c.says << " / " << e;
+    }
+}
+
+TEST(DcpClient, ScanListensForTheWholeSpreadItAsksFor) {
+    struct Case {
+        int timeout, delay, listen;
+    };
+    const Case cases[] = {{2000, 128, 2000}, {1000, 70, 1000}, {60000, 128, 60000}, {300, 1, 310}, {0, 1, 310}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(response_delay_for(c.timeout), c.delay) << c.timeout;
+        EXPECT_EQ(listen_ms_for(c.timeout), c.listen) << c.timeout;
+    }
+    // The factor goes out in the request, and a device answering late within it is heard.
+    SimNetwork net;
+    net.devices.push_back(zvtest::sim_device(1, "slow", {10, 0, 0, 5}, 1, 1, 290));
+    FakeWire wire(net);
+    DcpClient client(wire);
+    EXPECT_EQ(client.identify_all(0).devices.size(), 1u);
+    ASSERT_EQ(wire.sent.size(), 1u);
+    EXPECT_EQ(wire.sent[0][22] << 8 | wire.sent[0][23], 1);
 }

@@ -77,7 +77,7 @@ TEST(DcpFrame, IdentifyResponseDecodes) {
         EXPECT_EQ(format_ipv4(i.ip->address), "10.0.0.5");
         EXPECT_EQ(format_ipv4(i.ip->mask), "255.255.255.0");
         EXPECT_EQ(format_ipv4(i.ip->gateway), "10.0.0.1");
-        EXPECT_EQ(i.ip->origin, IpOrigin::Dcp);
+        EXPECT_EQ(i.ip->origin, IpOrigin::Set);
         EXPECT_TRUE(i.ip->conflict);
         EXPECT_EQ(i.vendor_id, 0x0F01);
         EXPECT_EQ(i.device_id, 0x0101);
@@ -92,7 +92,7 @@ TEST(DcpFrame, IdentifyResponseDecodes) {
     ASSERT_TRUE(d.device) << d.problem;
     EXPECT_FALSE(d.device->name_of_station);
     EXPECT_FALSE(d.device->vendor_id);
-    EXPECT_EQ(d.device->ip->origin, IpOrigin::Dhcp);
+    EXPECT_EQ(d.device->ip->origin, IpOrigin::SetByDhcp);
     EXPECT_FALSE(d.device->ip->conflict);
 }
 

@@ -28,6 +28,27 @@ bool wait_idle(TFAccessible_Devices* w) {
     return !w->busy();
 }
 
+// PROFINET Access, then Accessible Devices in the network dialog; `act` runs
+// while that window is up and closes it.
+void in_accessible(zvtest::GuiFixture& f, const std::function<void(TFAccessible_Devices*)>& act) {
+    auto& net = *f.app.profinet_network;
+    bool ran = false;
+    zvtest::when_modal([&](QWidget* n) {
+        ASSERT_EQ(n, &net);
+        zvtest::activate(n);
+        zvtest::when_modal([&](QWidget* m) {
+            ran = true;
+            ASSERT_EQ(m, net.accessible_devices());
+            zvtest::activate(m);
+            act(net.accessible_devices());
+        });
+        zvtest::click(net.Btn_Accessible_Devices);
+        zvtest::click(net.Btn_Cancel);
+    });
+    zvtest::click(f.main().button(zv::WizardButton::PROFINET_Master_Access));
+    EXPECT_TRUE(ran);
+}
+
 // The network dialog over a project of three devices, with simulated devices
 // on the wire and two interfaces to choose from.
 struct DcpGui : zvtest::GuiFixture {
@@ -64,26 +85,7 @@ struct DcpGui : zvtest::GuiFixture {
         main().set_catalog_loading(false);
     }
 
-    // PROFINET Access, then Accessible Devices in the network dialog; `act`
-    // runs while that window is up and closes it.
-    void in_accessible(const std::function<void(TFAccessible_Devices*)>& act) {
-        auto& net = *app.profinet_network;
-        bool ran = false;
-        zvtest::when_modal([&](QWidget* n) {
-            ASSERT_EQ(n, &net);
-            zvtest::activate(n);
-            zvtest::when_modal([&](QWidget* m) {
-                ran = true;
-                ASSERT_EQ(m, net.accessible_devices());
-                zvtest::activate(m);
-                act(net.accessible_devices());
-            });
-            zvtest::click(net.Btn_Accessible_Devices);
-            zvtest::click(net.Btn_Cancel);
-        });
-        zvtest::click(main().button(zv::WizardButton::PROFINET_Master_Access));
-        EXPECT_TRUE(ran);
-    }
+    void in_accessible(const std::function<void(TFAccessible_Devices*)>& act) { ::in_accessible(*this, act); }
 };
 
 }  // namespace
@@ -200,6 +202,80 @@ TEST(AccessibleDevices, NoInterfaceOrNoRightsIsToldAndNothingRuns) {
         ASSERT_TRUE(wait_idle(w));
         EXPECT_EQ(f.prompter.last(), "DCP needs raw Ethernet access");
         EXPECT_EQ(w->ACG_Devices->rowCount(), 0);
+        zvtest::click(w->Btn_Close);
+    });
+}
+
+TEST(AccessibleDevices, NamesAndAddressesHeldTwiceAreShownAndNotGiven) {
+    DcpGui f;
+    f.sim.devices[1].name = "io-a";  // a second io-a, with another address
+    f.sim.devices[3].ip = {10, 0, 0, 6};  // the stranger holds io-b's address
+    f.in_accessible([&](TFAccessible_Devices* w) {
+        zvtest::click(w->Btn_Scan);
+        ASSERT_TRUE(wait_idle(w));
+        auto* t = w->ACG_Devices;
+        ASSERT_EQ(t->rowCount(), 4);
+        EXPECT_EQ(t->item(0, 7)->text().toStdString(), "Held Twice");
+        EXPECT_EQ(t->item(1, 7)->text().toStdString(), "Held Twice");
+        EXPECT_NE(w->L_Status->text().toStdString().find("Held by more than one device: io-a"), std::string::npos)
+            << w->L_Status->text().toStdString();
+        // The unnamed device is offered io-b, whose address another device holds: refused before asking.
+        zvtest::click_cell(t, 2, 1);
+        f.prompter.shown.clear();
+        zvtest::click(w->Btn_Assign_Project);
+        EXPECT_FALSE(w->busy());
+        ASSERT_EQ(f.prompter.shown.size(), 1u);
+        EXPECT_EQ(f.prompter.last(), "The IP address 10.0.0.6 is already held by device 02:00:00:00:00:04.");
+        EXPECT_EQ(f.sim.devices[2].sets_seen, 0);
+        zvtest::click(w->Btn_Close);
+    });
+}
+
+// The window against real devices. tests/pnet/pnet_e2e.py runs it inside the
+// network namespace it made, with the interface, a project and the MAC of an
+// unnamed device in the environment; never run on its own.
+TEST(AccessibleDevicesPnet, DISABLED_AssignFromProjectAndFlashOnARealDevice) {
+    const char* ifname = std::getenv("ZV_PNET_INTERFACE");
+    const char* project = std::getenv("ZV_PNET_PROJECT");
+    const char* fresh = std::getenv("ZV_PNET_FRESH_MAC");
+    ASSERT_TRUE(ifname && project && fresh) << "run by tests/pnet/pnet_e2e.py";
+    zvtest::GuiFixture f;
+    f.create();
+    f.ctx.state.Project_Path = project;
+    zv::Set_Files(f.ctx.state);
+    f.ctx.state.DCP_Interface = ifname;
+    f.main().set_catalog_loading(false);
+    in_accessible(f, [&](TFAccessible_Devices* w) {
+        ASSERT_EQ(w->CB_Interface->currentData().toString().toStdString(), ifname);
+        zvtest::click(w->Btn_Scan);
+        ASSERT_TRUE(wait_idle(w));
+        auto* t = w->ACG_Devices;
+        ASSERT_EQ(t->rowCount(), 3);
+        int row = -1;
+        for (int r = 0; r < 3; ++r) {
+            if (t->item(r, 0)->text().toStdString() == fresh) row = r;
+            EXPECT_EQ(t->item(r, 3)->text().toStdString(), "0x0493");
+            EXPECT_EQ(t->item(r, 5)->text().toStdString(), "P-Net Sample Application");
+        }
+        ASSERT_GE(row, 0);
+        EXPECT_EQ(t->item(row, 6)->text().toStdString(), "io-c (suggested)");
+        ASSERT_EQ(w->LB_Missing->count(), 1);
+
+        zvtest::click_cell(t, row, 1);
+        f.prompter.answers = {true};
+        zvtest::click(w->Btn_Assign_Project);
+        ASSERT_TRUE(wait_idle(w));
+        ASSERT_NE(f.prompter.shown.back().kind, "error") << f.prompter.last();
+        EXPECT_EQ(t->item(row, 1)->text().toStdString(), "io-c");
+        EXPECT_EQ(t->item(row, 2)->text().toStdString(), "10.0.0.7");
+        EXPECT_EQ(t->item(row, 7)->text().toStdString(), "Matches");
+        EXPECT_EQ(w->LB_Missing->count(), 0);
+
+        zvtest::click_cell(t, row, 1);
+        f.prompter.answers = {true};
+        zvtest::click(w->Btn_Flash);
+        ASSERT_TRUE(wait_idle(w));
+        EXPECT_NE(f.prompter.shown.back().kind, "error") << f.prompter.last();
         zvtest::click(w->Btn_Close);
     });
 }

@@ -21,9 +21,13 @@ void print_usage(std::ostream& out, const Command& c) {
     if (!c.help.empty()) out << "\n" << c.help << (c.help.back() == '\n' ? "" : "\n");
 }
 
-void print_list(std::ostream& out) {
-    out << "usage: zevirovave-cli COMMAND [ARGS] (COMMAND --help for its arguments)\n\ncommands:\n";
-    for (const auto& c : registry()) out << "  " << c.name << (c.usage.empty() ? "" : " ") << c.usage << "\n      " << c.summary << "\n";
+// Every command, or only those of one group ("dcp" lists "dcp scan", ...).
+void print_list(std::ostream& out, const std::string& group = {}) {
+    out << "usage: zevirovave-cli " << (group.empty() ? "COMMAND" : group + " COMMAND")
+        << " [ARGS] (COMMAND --help for its arguments)\n\ncommands:\n";
+    for (const auto& c : registry())
+        if (group.empty() || c.name.rfind(group + " ", 0) == 0)
+            out << "  " << c.name << (c.usage.empty() ? "" : " ") << c.usage << "\n      " << c.summary << "\n";
     out << "\nexit codes: 0 ok, 1 refused or failed (message on stderr), 2 bad usage\n";
 }
 
@@ -135,9 +139,16 @@ int run(int argc, char** argv) {
     if (!cmd)
         for (const auto& c : registry())
             if (c.name == words[0]) { cmd = &c; used = 1; break; }
+    const bool group = !cmd && std::any_of(registry().begin(), registry().end(), [&](const Command& c) {
+        return c.name.rfind(words[0] + " ", 0) == 0;
+    });
+    if (group && (words.size() == 1 || words[1] == "--help" || words[1] == "-h")) {
+        print_list(std::cout, words[0]);
+        return 0;
+    }
     if (!cmd) {
-        std::cerr << "zevirovave-cli: unknown command '" << words[0] << "'\n";
-        print_list(std::cerr);
+        std::cerr << "zevirovave-cli: unknown command '" << words[0] << (group ? " " + words[1] : "") << "'\n";
+        print_list(std::cerr, group ? words[0] : std::string());
         return 2;
     }
     std::vector<std::string> rest(words.begin() + static_cast<long>(used), words.end());

@@ -8,6 +8,8 @@
 #include "dcp/dcp_compare.h"
 #include "profinet/network_file.h"
 #include "text/error.h"
+#include "text/string_table.h"
+#include "text/text_util.h"
 
 namespace zv::cli {
 namespace {
@@ -20,8 +22,8 @@ void print(const json& j) { std::cout << j.dump(2, ' ', false, json::error_handl
 const char* origin_word(IpOrigin o) {
     switch (o) {
         case IpOrigin::NotSet: return "not_set";
-        case IpOrigin::Dcp: return "dcp";
-        case IpOrigin::Dhcp: return "dhcp";
+        case IpOrigin::Set: return "set";
+        case IpOrigin::SetByDhcp: return "set_by_dhcp";
         case IpOrigin::Reserved: break;
     }
     return "reserved";
@@ -74,15 +76,28 @@ Mac mac_of(const std::string& text) {
 int interfaces(const Args&) {
     json out = json::array();
     for (const NetInterface& i : list_interfaces())
-        out.push_back({{"name", i.name}, {"mac", format_mac(i.mac)}, {"addresses", i.addresses}});
+        out.push_back(
+            {{"name", i.name}, {"mac", format_mac(i.mac)}, {"addresses", i.addresses}, {"carrier", i.carrier}});
     print(out);
     return 0;
 }
 
-json scan_json(const std::string& interface, const ScanResult& s) {
-    json devices = json::array();
-    for (const DeviceInfo& d : s.devices) devices.push_back(device_json(d));
-    return {{"interface", interface}, {"devices", devices}, {"malformed", s.malformed}};
+json duplicates_json(const std::vector<Duplicate>& list) {
+    json out = json::array();
+    for (const Duplicate& d : list) {
+        json macs = json::array();
+        for (const Mac& m : d.macs) macs.push_back(format_mac(m));
+        out.push_back({{"kind", duplicate_word(d.kind)}, {"value", d.value}, {"macs", macs}});
+    }
+    return out;
+}
+
+// The scan's own facts: what could not be read, what is held twice, and
+// whether the link was there at all (said on stderr too).
+void add_scan_facts(json& out, const std::string& interface, const ScanResult& s) {
+    out["malformed"] = s.malformed;
+    out["carrier"] = s.carrier;
+    if (!s.carrier) std::cerr << format_args(builtin_texts()[3267], {interface}) << "\n";
 }
 
 int scan(const Args& a) {
@@ -90,7 +105,12 @@ int scan(const Args& a) {
     const int timeout = timeout_of(a);
     auto wire = open_packet_wire(ifname);
     DcpClient client(*wire);
-    print(scan_json(ifname, client.identify_all(timeout)));
+    const ScanResult s = client.identify_all(timeout);
+    json devices = json::array();
+    for (const DeviceInfo& d : s.devices) devices.push_back(device_json(d));
+    json out = {{"interface", ifname}, {"devices", devices}, {"duplicates", duplicates_json(duplicates(s.devices))}};
+    add_scan_facts(out, ifname, s);
+    print(out);
     return 0;
 }
 
@@ -151,17 +171,36 @@ json compare_json(const CompareResult& r) {
                                        : json(nullptr);
         others.push_back(e);
     }
-    return {{"project", project}, {"others", others}, {"all_found", r.all_found()}};
+    return {{"project", project},
+            {"others", others},
+            {"duplicates", duplicates_json(r.duplicates)},
+            {"all_found", r.all_found()}};
+}
+
+json assign_json(const AssignReport& report) {
+    json done = json::array();
+    for (const auto& s : report.done) {
+        json e = {{"mac", format_mac(s.mac)}, {"index", s.project_index}, {"name_of_station", maybe(s.name_of_station)}};
+        e["ip_address"] = s.ip_address.empty() ? json(nullptr) : json(s.ip_address);
+        done.push_back(e);
+    }
+    json skipped = json::array();
+    for (const auto& [mac, why] : report.skipped) skipped.push_back({{"mac", format_mac(mac)}, {"reason", why}});
+    return {{"done", done}, {"skipped", skipped}};
 }
 
 int compare_cmd(const Args& a) {
     const std::filesystem::path project = project_folder(a.positional[0]);
     const std::string ifname = interface_of(a);
-    const int timeout = timeout_of(a);
+    const bool assign = a.flags.count("--assign") > 0;
+    // Assigning needs every device heard first, so it listens at least as long as a default scan.
+    const int timeout = assign ? std::max(timeout_of(a), kDefaultScanMs) : timeout_of(a);
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(project / kNetworkFileName, ec))
+        throw Error(format_args(builtin_texts()[3271], {project.string(), kNetworkFileName}));
     DeviceList devices;
     Load_PROFINET_Network_Project(project / kNetworkFileName, project, devices);
     const auto wanted = project_devices(devices);
-    const bool assign = a.flags.count("--assign") > 0;
     const AddressPlan plan = assign ? address_plan(project / "ParGen.xml") : AddressPlan{};
 
     auto wire = open_packet_wire(ifname);
@@ -169,14 +208,22 @@ int compare_cmd(const Args& a) {
     ScanResult s = client.identify_all(timeout);
     CompareResult r = compare(wanted, s.devices);
     json out = compare_json(r);
-    out["malformed"] = s.malformed;
+    add_scan_facts(out, ifname, s);
     if (assign) {
-        const int done = assign_suggestions(client, r, plan);
+        AssignReport report;
+        try {
+            assign_from_project(client, r, plan, report);
+        } catch (const Error&) {
+            // What was found and done so far is told before the error.
+            out["assigned"] = assign_json(report);
+            print(out);
+            throw;
+        }
+        out["assigned"] = assign_json(report);
         s = client.identify_all(timeout);
         r = compare(wanted, s.devices);
         json again = compare_json(r);
-        again["assigned"] = done;
-        again["malformed"] = s.malformed;
+        add_scan_facts(again, ifname, s);
         out["after_assign"] = again;
     }
     print(out);
@@ -189,11 +236,17 @@ const char* kSafety =
 
 const bool registered =
     add_command({"dcp interfaces", "", "List the Ethernet interfaces that are up, with their MAC and addresses.",
-                 "Loopback is left out. JSON out.", {}, {}, 0, 0, interfaces}) &&
+                 "Loopback is left out. \"carrier\" tells whether the link is there (a cable to a device\n"
+                 "that is on). JSON out.",
+                 {}, {}, 0, 0, interfaces}) &&
     add_command({"dcp scan", "--interface IF [--timeout-ms N]",
                  "Identify All on IF and print the devices that answer, as JSON.",
-                 std::string("Answers are collected for --timeout-ms (default 2000). \"malformed\" counts answers\n"
-                             "that could not be read.\n") + kSafety,
+                 std::string("Answers are collected for --timeout-ms (default 2000); devices are asked to spread\n"
+                             "their answers over that time less 300 ms (at most 1.28 s), and at least that spread\n"
+                             "and 300 ms are listened. \"malformed\" counts answers that could not be read;\n"
+                             "\"duplicates\" lists names of station and IP addresses that several devices hold;\n"
+                             "\"carrier\" is false when the interface had no link. The IP \"origin\" is\n"
+                             "\"not_set\", \"set\" or \"set_by_dhcp\" (\"conflict\" apart).\n") + kSafety,
                  {"--interface", "--timeout-ms"}, {}, 0, 0, scan}) &&
     add_command({"dcp set-name", "--interface IF MAC NAME [--temporary]",
                  "Give the device with MAC the name of station NAME.",
@@ -212,9 +265,13 @@ const bool registered =
                      "Each project device is \"found\" (under its name, with its address), \"wrong_address\"\n"
                      "or \"not_found\". Each answering device that matches none is listed under \"others\"\n"
                      "with the project device of the same vendor and device ID it could become\n"
-                     "(\"suggestion\", the device's index). --assign names and addresses each suggested\n"
-                     "device (mask and gateway from the project's ParGen.xml) and scans again\n"
-                     "(\"after_assign\"). Exit 0 when every project device is found with its address.\n") +
+                     "(\"suggestion\", the device's index). \"duplicates\" lists names and addresses several\n"
+                     "devices hold. --assign (which listens at least 2000 ms) names and addresses each\n"
+                     "suggested device and gives each \"wrong_address\" device its project address (mask\n"
+                     "and gateway from the project's ParGen.xml), never a name or address another device\n"
+                     "holds (\"skipped\"), then scans again (\"after_assign\"). When a device fails, what was\n"
+                     "done (\"assigned\") is printed before the error. Exit 0 when every project device is\n"
+                     "found with its address and nothing is held twice.\n") +
                      kSafety,
                  {"--interface", "--timeout-ms"}, {"--assign"}, 1, 1, compare_cmd});
 

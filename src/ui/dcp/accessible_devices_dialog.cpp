@@ -190,6 +190,7 @@ void TFAccessible_Devices::prepare(std::vector<dcp::ProjectDevice> devices) {
     for (const auto& i : ifs) {
         std::string text = i.name + "   " + dcp::format_mac(i.mac);
         for (const auto& a : i.addresses) text += "   " + a;
+        if (!i.carrier) text += "   (" + app_.ctx.String_Table[3269] + ")";
         CB_Interface->addItem(qs(text), qs(i.name));
     }
     const int remembered = CB_Interface->findData(qs(app_.ctx.state.DCP_Interface));
@@ -214,7 +215,8 @@ void TFAccessible_Devices::show_rows() {
         const auto& row = form_.rows[static_cast<std::size_t>(r)];
         for (int c = 0; c < dcp::AccessibleDevicesForm::kColumns; ++c) {
             auto* item = new QTableWidgetItem(QString::fromUtf8(row.cells[static_cast<std::size_t>(c)].c_str()));
-            item->setBackground(state_colour(row.state));
+            // A name or address held twice matters more than the state: orange.
+            item->setBackground(row.held_twice ? QColor(255, 170, 110) : state_colour(row.state));
             item->setForeground(Qt::black);
             ACG_Devices->setItem(r, c, item);
         }
@@ -271,7 +273,7 @@ void TFAccessible_Devices::run(std::optional<dcp::AccessibleDevicesForm::Request
 }
 
 void TFAccessible_Devices::show_scan(const dcp::ScanResult& s) {
-    form_.show_scan(s);
+    form_.show_scan(s, interface_chosen());
     show_rows();
 }
 

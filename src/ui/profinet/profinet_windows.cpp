@@ -61,7 +61,7 @@ void create_profinet_windows(GuiApp& app) {
                                  dcp::IpParameter a;
                                  std::memcpy(a.address.data(), &ip, 4);
                                  a.mask = {255, 255, 255, 0};
-                                 a.origin = dcp::IpOrigin::Dcp;
+                                 a.origin = dcp::IpOrigin::Set;
                                  d.ip = a;
                                  d.vendor_id = p.vendor_id;
                                  d.device_id = p.device_id;
