@@ -52,7 +52,7 @@ def sh(*args, check=True, **kw):
 
 
 def clean_leftovers():
-    """Namespaces of runs whose process is gone (killed before they could clean up)."""
+    """Namespaces, their processes and folders of runs that were killed before they could clean up."""
     names = sh(IP, "netns", "list", check=False).stdout.split()
     for name in names:
         m = re.fullmatch(PREFIX + r"(\d+)-\w+", name)
@@ -64,6 +64,11 @@ def clean_leftovers():
             except (ProcessLookupError, ValueError):
                 pass
         sh(IP, "netns", "del", name, check=False)
+    tmp = tempfile.gettempdir()
+    for name in os.listdir(tmp):
+        m = re.fullmatch(r"zv-pnet-(\d+)-\w+", name)
+        if m and not os.path.exists(f"/proc/{m.group(1)}"):
+            shutil.rmtree(os.path.join(tmp, name), ignore_errors=True)
 
 
 class Lab:
@@ -436,7 +441,7 @@ def main():
 
     status = 0
     for name, body in (("one device", single_device), ("three devices", three_devices)):
-        work = tempfile.mkdtemp(prefix="zv-pnet-")
+        work = tempfile.mkdtemp(prefix=f"zv-pnet-{os.getpid()}-")
         lab = None
         t0 = time.time()
         try:
