@@ -149,7 +149,9 @@ bool PnetLink::start_capture(const fs::path& pcap) {
 }
 
 void PnetLink::stop_capture() {
-    // dumpcap writes what it has on SIGINT.
+    if (capture_pid_ <= 0) return;
+    // dumpcap writes what it has on SIGINT; the last frames may still be on their way to it.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
     end(capture_pid_, SIGINT);
 }
 

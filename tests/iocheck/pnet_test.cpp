@@ -68,6 +68,35 @@ protected:
         return c;
     }
 
+    // Every frame on c0 goes to a capture that Wireshark's dissector reads.
+    void capture() {
+        pcap = ws / "c0.pcap";
+        ASSERT_TRUE(link.start_capture(pcap));
+    }
+    // Wireshark finds no malformed frame and no expert error in the capture;
+    // returns each PROFINET frame's fields: packet type|opnum|block types|frame ID|protocols.
+    std::vector<std::string> decoded() {
+        link.stop_capture();
+        RunResult bad = run_program({"/usr/bin/tshark", "-r", pcap.string(), "-Y",
+                                     "_ws.malformed || _ws.expert.severity >= 0x00800000"});
+        EXPECT_EQ(bad.code, 0) << bad.err;
+        EXPECT_EQ(bad.out, "");
+        RunResult r = run_program({"/usr/bin/tshark", "-r", pcap.string(), "-Y", "pn_rt || dcerpc", "-T", "fields",
+                                   "-E", "separator=|", "-e", "dcerpc.pkt_type", "-e", "dcerpc.opnum", "-e",
+                                   "pn_io.block_type", "-e", "pn_rt.frame_id", "-e", "frame.protocols"});
+        EXPECT_EQ(r.code, 0) << r.err;
+        std::vector<std::string> lines;
+        std::size_t at = 0;
+        for (std::size_t nl; (nl = r.out.find('\n', at)) != std::string::npos; at = nl + 1)
+            lines.push_back(r.out.substr(at, nl - at));
+        return lines;
+    }
+    static int count(const std::vector<std::string>& lines, const std::string& start) {
+        int n = 0;
+        for (const auto& l : lines) n += l.rfind(start, 0) == 0;
+        return n;
+    }
+
     static const json* input_of(const json& out, int slot, int subslot) {
         for (const auto& i : out["inputs"])
             if (i["slot"] == slot && i["subslot"] == subslot) return &i;
@@ -77,6 +106,7 @@ protected:
     TempDir ws;
     PnetLink link;
     std::string project;
+    fs::path pcap;
 };
 
 class IoCheckPnet : public PnetProject, public ::testing::Test {
@@ -91,6 +121,7 @@ protected:
 // Connect, the gain record, both directions of cyclic data; then a second run
 // finds the device at the address the first one gave it.
 TEST_F(IoCheckPnet, ConnectsWritesRecordsAndExchangesDataBothWays) {
+    capture();
     Check c = iocheck({"--output", "3.1=0000000000000005", "--output", "2.1=80"});
     ASSERT_FALSE(c.out.is_discarded()) << c.steps;
     EXPECT_EQ(c.code, 0) << c.steps;
@@ -125,6 +156,25 @@ TEST_F(IoCheckPnet, ConnectsWritesRecordsAndExchangesDataBothWays) {
     EXPECT_EQ(again.steps.find("until it restarts"), std::string::npos) << again.steps;
     // Outputs are zero unless set: the echo gives 0 back.
     EXPECT_EQ((*input_of(again.out, 3, 1))["last"], "0000000000000000");
+
+    // Wireshark reads our requests as PROFINET IO blocks, and the cyclic frames
+    // by the data objects of the connect request: packet type|opnum|blocks.
+    const auto lines = decoded();
+    EXPECT_EQ(count(lines, "0|0|0x0101,0x0102,0x0102,0x0103,0x0104,0x0104,0x0104,0x0104||"), 2);  // connect
+    EXPECT_EQ(count(lines, "2|0|0x8101,0x8102,0x8102,0x8103||"), 2);
+    EXPECT_EQ(count(lines, "0|3|0x0008||"), 2);  // the gain record
+    EXPECT_EQ(count(lines, "2|3|0x8008||"), 2);
+    EXPECT_EQ(count(lines, "0|4|0x0110||"), 2);  // parameter end
+    EXPECT_EQ(count(lines, "0|4|0x0112||"), 2);  // the device's ready, and our answer
+    EXPECT_EQ(count(lines, "2|4|0x8112||"), 2);
+    EXPECT_EQ(count(lines, "0|1|0x0114||"), 2);  // release
+    int outputs = 0, inputs = 0;
+    for (const auto& l : lines) {
+        outputs += l.rfind("|||32769|", 0) == 0 && l.find("pn_rt:pn_io") != std::string::npos;
+        inputs += l.rfind("|||32768|", 0) == 0 && l.find("pn_rt:pn_io") != std::string::npos;
+    }
+    EXPECT_GE(outputs, 4);
+    EXPECT_GE(inputs, 4);
 }
 
 }  // namespace
@@ -149,7 +199,9 @@ protected:
 TEST_P(IoCheckPnetRefusal, IsSaidInWordsAndFails) {
     const Refusal& r = GetParam();
     edit(r.from, r.to);
+    capture();
     Check c = iocheck();
+    decoded();
     EXPECT_EQ(c.code, 1) << c.steps;
     ASSERT_FALSE(c.out.is_discarded()) << c.steps;
     EXPECT_FALSE(c.out["accepted"]);
