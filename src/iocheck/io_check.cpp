@@ -698,7 +698,8 @@ struct IoCheck::Impl {
             if (i.name != opt.interface) continue;
             for (const auto& a : i.addresses) {
                 const auto slash = a.find('/');
-                auto addr = dcp::check_ip_parameter(a.substr(0, slash), "0.0.0.0", "0.0.0.0").address;
+                std::array<std::uint8_t, 4> addr{};
+                if (IP_Address_To_Bytes(a.substr(0, slash), addr)) continue;
                 const int prefix = std::stoi(a.substr(slash + 1));
                 const std::uint32_t mask = prefix == 0 ? 0 : ~std::uint32_t(0) << (32 - prefix);
                 const std::uint32_t v = ip_value(addr);
