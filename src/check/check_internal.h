@@ -68,7 +68,8 @@ struct Converter {
     std::array<uint8_t, 4> gateway{255, 255, 255, 255};
     bool gateway_on = false;
     bool dhcp = false;
-    bool mask_usable = true;  // contiguous and not empty
+    bool mask_usable = true;     // contiguous and not empty
+    bool address_usable = true;  // set and not reserved: the devices' subnet can be judged
     std::string name_of_station;
 };
 

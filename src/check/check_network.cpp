@@ -64,9 +64,13 @@ void check_name(DeviceCheck& c, Node dev, const Converter& conv, Seen& seen, int
                     c.out.text(3160));
         return;
     }
-    if (auto problem = name_of_station_problem(name, kDeviceNameOfStationMax))
+    // The compiler sends the name without blanks at its ends.
+    if (auto problem = name_of_station_problem(trimmed, kDeviceNameOfStationMax, c.out.table()))
         c.out.error("name-of-station-syntax", c.at({}, {}, {}, "NameOfStation"),
-                    c.out.text(3161, {name, *problem}));
+                    c.out.text(3161, {trimmed, *problem}));
+    else if (trimmed != name)
+        c.out.warning("name-of-station-blanks", c.at({}, {}, {}, "NameOfStation"),
+                      c.out.text(3422, {trimmed}));
     for (const auto& [other, i] : seen.names)
         if (iequals_ascii(other, trimmed)) {
             c.out.error("name-of-station-duplicate", c.at({}, {}, {}, "NameOfStation"),
@@ -107,7 +111,7 @@ void check_address(DeviceCheck& c, Node dev, const Converter& conv, Seen& seen, 
         c.out.error("ip-address-gateway", p, c.out.text(3168, {dotted(b)}));
         return;
     }
-    if (!conv.mask_usable) return;
+    if (!conv.mask_usable || !conv.address_usable) return;
     const uint32_t mask = as_u32(conv.mask);
     if ((ip & mask) != (as_u32(conv.ip) & mask)) {
         c.out.error("ip-address-subnet", p, c.out.text(3169, {dotted(b), dotted(conv.ip), dotted(conv.mask)}));

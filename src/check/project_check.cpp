@@ -82,6 +82,35 @@ std::string hex_bytes(const std::vector<uint8_t>& b) {
     return s;
 }
 
+// The converter's own address and gateway as a station checks them when they
+// are set; one finding here stands for every device compared with them.
+void check_converter_address(Converter& conv, Sink& out) {
+    const uint32_t ip = as_u32(conv.ip), mask = as_u32(conv.mask);
+    const std::string a = dotted(conv.ip), m = dotted(conv.mask);
+    const FindingPlace at_ip = par_gen_place("PROFINET_Master_IP1");
+    if (ip == 0) {
+        conv.address_usable = false;
+        out.error("converter-address", at_ip, out.text(3403));
+        return;
+    }
+    if ((ip >> 24) == 0 || loopback_or_multicast(ip)) {
+        conv.address_usable = false;
+        out.error("converter-address", at_ip, out.text(3404, {a}));
+        return;
+    }
+    if (const HostKind k = host_kind(ip, mask); k != HostKind::Host)
+        out.error("converter-address", at_ip, out.text(k == HostKind::NetworkAddress ? 3405 : 3406, {a, m}));
+    if (!conv.gateway_on) return;
+    const FindingPlace at_gateway = par_gen_place("PROFINET_Master_GAT1");
+    const std::string g = dotted(conv.gateway);
+    switch (gateway_fault(ip, mask, as_u32(conv.gateway))) {
+    case GatewayFault::None: break;
+    case GatewayFault::OutsideSubnet: out.error("converter-gateway", at_gateway, out.text(3407, {g, a, m})); break;
+    case GatewayFault::NetworkAddress: out.error("converter-gateway", at_gateway, out.text(3408, {g, m})); break;
+    case GatewayFault::BroadcastAddress: out.error("converter-gateway", at_gateway, out.text(3409, {g, m})); break;
+    }
+}
+
 }  // namespace
 
 void check_par_gen(const ShellState& s, Sink& out, Converter& conv) {
@@ -116,10 +145,12 @@ void check_par_gen(const ShellState& s, Sink& out, Converter& conv) {
     conv.mask_usable = usable_mask(as_u32(conv.mask));
     if (!conv.mask_usable)
         out.error("subnet-mask", par_gen_place("PROFINET_Master_SM1"), out.text(3150, {dotted(conv.mask)}));
+    else if (!conv.dhcp)
+        check_converter_address(conv, out);
 
     conv.name_of_station = f.text("PROFINET_Master_NAME_STA").value_or(kDefaultNameOfStation);
     text_field(f, "PROFINET_Master_NAME_STA", kDefaultNameOfStation, 15, false, out);
-    if (auto problem = name_of_station_problem(conv.name_of_station))
+    if (auto problem = name_of_station_problem(conv.name_of_station, kNameOfStationMax, out.table()))
         out.error("converter-name-of-station", par_gen_place("PROFINET_Master_NAME_STA"),
                   out.text(3151, {conv.name_of_station, *problem}));
     text_field(f, "EtherCAT_Slave_Name", kDefaultNameOfStation, 15, false, out);

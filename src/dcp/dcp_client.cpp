@@ -37,7 +37,7 @@ IpBytes check_ip_parameter(const std::string& address, const std::string& mask, 
     if (loopback_or_multicast(ip)) throw Error(format_args(t[3263], {a}));
     if (const HostKind k = host_kind(ip, m); k != HostKind::Host)
         throw Error(format_args(t[k == HostKind::NetworkAddress ? 3260 : 3261], {a, ms}));
-    if (gw != 0 && gw != ip && (gw & m) != (ip & m)) throw Error(format_args(t[3264], {g, a, ms}));
+    if (gateway_fault(ip, m, gw) == GatewayFault::OutsideSubnet) throw Error(format_args(t[3264], {g, a, ms}));
     return b;
 }
 

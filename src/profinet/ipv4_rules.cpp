@@ -14,4 +14,15 @@ HostKind host_kind(std::uint32_t ip, std::uint32_t mask) {
 
 bool loopback_or_multicast(std::uint32_t ip) { return (ip >> 24) == 127 || (ip >> 28) >= 0xE; }
 
+GatewayFault gateway_fault(std::uint32_t ip, std::uint32_t mask, std::uint32_t gateway) {
+    if (gateway == 0) return GatewayFault::None;
+    if ((gateway & mask) != (ip & mask)) return GatewayFault::OutsideSubnet;
+    switch (host_kind(gateway, mask)) {
+    case HostKind::NetworkAddress: return GatewayFault::NetworkAddress;
+    case HostKind::BroadcastAddress: return GatewayFault::BroadcastAddress;
+    case HostKind::Host: break;
+    }
+    return GatewayFault::None;
+}
+
 }  // namespace zv

@@ -15,4 +15,9 @@ HostKind host_kind(std::uint32_t ip, std::uint32_t mask);
 // 127.0.0.0/8 and 224.0.0.0/4 and above are no device's address.
 bool loopback_or_multicast(std::uint32_t ip);
 
+enum class GatewayFault { None, OutsideSubnet, NetworkAddress, BroadcastAddress };
+// Whether `gateway` may be the default router of a station at `ip`/`mask`;
+// 0.0.0.0 means no router and is always accepted.
+GatewayFault gateway_fault(std::uint32_t ip, std::uint32_t mask, std::uint32_t gateway);
+
 }  // namespace zv

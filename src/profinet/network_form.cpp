@@ -1,5 +1,7 @@
 #include "profinet/network_form.h"
 
+#include "profinet/name_of_station.h"
+#include "text/encoding.h"
 #include "text/error.h"
 #include "text/file_io.h"
 #include "text/text_util.h"
@@ -12,11 +14,12 @@ constexpr int kGridCols = 8;
 // the file name is the longest text.
 constexpr int kColWidths[kGridCols] = {65, 170, 115, 130, 280, 85, 150, 110};
 
-size_t utf8_length(const std::string& s) {
-    size_t n = 0;
-    for (unsigned char c : s)
-        if ((c & 0xC0) != 0x80) ++n;
-    return n;
+// The number of another device of the list that `same` finds, or -1.
+template <class Same>
+int other_device(const DeviceList& list, const TPROFINET_Device* self, Same same) {
+    for (size_t i = 0; i < list.size(); ++i)
+        if (list[i].get() != self && same(*list[i])) return static_cast<int>(i);
+    return -1;
 }
 
 }  // namespace
@@ -102,13 +105,26 @@ void ProfinetNetworkForm::name_of_station_typed(const std::string& text) { show_
 
 void ProfinetNetworkForm::ip_address_typed(const std::string& text) { show_in_list(kColIPAddress, text); }
 
-bool ProfinetNetworkForm::name_of_station_left(const std::string& text) {
+bool ProfinetNetworkForm::name_of_station_left(const std::string& typed) {
     TPROFINET_Device* d = selected_device();
     if (!d) return true;
-    if (utf8_length(text) >= 32) {
-        p_.error(t_[1131]);
+    // Blanks at the ends are never part of a name; the device gets it without them.
+    const std::string text = trim_copy(typed);
+    auto refuse = [&](const std::string& message) {
+        p_.error(message);
         show_in_list(kColNameOfStation, d->FNameOfStation);
         return false;
+    };
+    if (utf8_length(text) >= 32) return refuse(t_[1131]);
+    // A name kept as it was is not set again: a file from before the rule opens
+    // and saves as it is, and the project check names what is wrong with it.
+    if (text != trim(d->FNameOfStation)) {
+        if (auto problem = name_of_station_problem(text, kDeviceNameOfStationMax, t_))
+            return refuse(format_args(t_[3419], {text, *problem}));
+        const int other = other_device(List_PROFINET_Device, d, [&](const TPROFINET_Device& o) {
+            return iequals_ascii(trim(o.FNameOfStation), text);
+        });
+        if (other >= 0) return refuse(format_args(t_[3420], {std::to_string(other), text}));
     }
     d->FNameOfStation = text;
     panel.name_of_station = text;
@@ -121,6 +137,22 @@ bool ProfinetNetworkForm::ip_address_left(const std::string& text) {
     if (!d) return true;
     if (!Check_IP_Address(text)) {
         p_.error(t_[1132]);
+        show_in_list(kColIPAddress, d->FIPAddress);
+        return false;
+    }
+    std::array<std::string, 4> mine, theirs;
+    Check_IP_Address(text, mine);
+    // Compared as numbers: "10.0.0.01" is 10.0.0.1.
+    auto same = [](const std::array<std::string, 4>& a, const std::array<std::string, 4>& b) {
+        for (size_t i = 0; i < 4; ++i)
+            if (parse_decimal(a[i]) != parse_decimal(b[i])) return false;
+        return true;
+    };
+    const int other = other_device(List_PROFINET_Device, d, [&](const TPROFINET_Device& o) {
+        return Check_IP_Address(o.FIPAddress, theirs) && same(mine, theirs);
+    });
+    if (other >= 0) {
+        p_.error(format_args(t_[3421], {std::to_string(other), trim_copy(text)}));
         show_in_list(kColIPAddress, d->FIPAddress);
         return false;
     }
@@ -222,7 +254,12 @@ ProfinetNetworkForm::Added ProfinetNetworkForm::add_device(const TGSDML& catalog
         if (replacing) Fill_Grid();
         return Added::NotDecodable;
     }
-    List_PROFINET_Device.push_back(new_network_device(std::move(g), device_id, device_name, category, ap_id));
+    auto device = new_network_device(std::move(g), device_id, device_name, category, ap_id);
+    // The description's name ("KD4 Servo") made into one that every device accepts.
+    std::vector<std::string> taken;
+    for (const auto& d : List_PROFINET_Device) taken.push_back(d->FNameOfStation);
+    device->FNameOfStation = name_of_station_from(device->FNameOfStation, taken);
+    List_PROFINET_Device.push_back(std::move(device));
     Fill_Grid();
     select_row(static_cast<int>(List_PROFINET_Device.size()));
     return Added::Yes;

@@ -81,6 +81,26 @@ bool is_valid_utf8(std::string_view s) {
     return true;
 }
 
+size_t utf8_char_size(std::string_view s, size_t at) {
+    size_t i = at;
+    const char32_t cp = next_code_point(s, i);
+    if (cp == 0xFFFD && !(i - at == 3 && s.substr(at, 3) == "\xEF\xBF\xBD")) return 1;
+    return i - at;
+}
+
+std::string_view utf8_prefix(std::string_view s, size_t count) {
+    size_t at = 0;
+    for (; at < s.size() && count > 0; --count) at += utf8_char_size(s, at);
+    return s.substr(0, at);
+}
+
+size_t utf8_length(std::string_view s) {
+    size_t n = 0;
+    for (unsigned char c : s)
+        if ((c & 0xC0) != 0x80) ++n;
+    return n;
+}
+
 std::string cp1252_to_utf8(std::string_view bytes) {
     std::string out;
     out.reserve(bytes.size() + bytes.size() / 8);

@@ -14,6 +14,14 @@ size_t ascii_end(std::string_view bytes, size_t from = 0);
 // True when the bytes are well-formed UTF-8 (ASCII included).
 bool is_valid_utf8(std::string_view bytes);
 
+// Bytes of the character that starts at `at`: a lead byte with its continuation
+// bytes, or 1 for a byte that starts no well-formed character.
+size_t utf8_char_size(std::string_view s, size_t at);
+// The first `count` characters of a UTF-8 text, never part of one.
+std::string_view utf8_prefix(std::string_view s, size_t count);
+// Characters counted as a user sees them typed (continuation bytes not counted).
+size_t utf8_length(std::string_view s);
+
 std::string cp1252_to_utf8(std::string_view bytes);
 std::u16string utf8_to_utf16(std::string_view utf8);  // invalid bytes become U+FFFD
 std::string utf16_to_utf8(std::u16string_view utf16);

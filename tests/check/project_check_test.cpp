@@ -210,6 +210,24 @@ TEST(ProjectCheck, EachSeededMistakeIsFoundWithItsRuleAndPlace) {
         {"network address", net(d1, "IPAddress", "192.168.2.0"), "ip-address-reserved", kd4("IPAddress")},
         {"mask with a hole", par_gen("PROFINET_Master_SM2", "0"), "subnet-mask",
          in_file("ParGen.xml", "PROFINET_Master_SM1")},
+        {"converter at its network address", par_gen("PROFINET_Master_IP4", "0"), "converter-address",
+         in_file("ParGen.xml", "PROFINET_Master_IP1")},
+        {"converter at its broadcast address", par_gen("PROFINET_Master_IP4", "255"), "converter-address",
+         in_file("ParGen.xml", "PROFINET_Master_IP1")},
+        {"converter at a loopback address", par_gen("PROFINET_Master_IP1", "127"), "converter-address",
+         in_file("ParGen.xml", "PROFINET_Master_IP1")},
+        {"gateway outside the subnet", both(par_gen("PROFINET_Master_EN_GAT", "1"), par_gen("PROFINET_Master_GAT3", "3")),
+         "converter-gateway", in_file("ParGen.xml", "PROFINET_Master_GAT1")},
+        {"gateway at the broadcast address",
+         both(par_gen("PROFINET_Master_EN_GAT", "1"), par_gen("PROFINET_Master_GAT4", "255")), "converter-gateway",
+         in_file("ParGen.xml", "PROFINET_Master_GAT1")},
+        {"gateway at the network address",
+         both(par_gen("PROFINET_Master_EN_GAT", "1"), par_gen("PROFINET_Master_GAT4", "0")), "converter-gateway",
+         in_file("ParGen.xml", "PROFINET_Master_GAT1")},
+        {"mask 0.0.0.0",
+         both(both(par_gen("PROFINET_Master_SM1", "0"), par_gen("PROFINET_Master_SM2", "0")),
+              par_gen("PROFINET_Master_SM3", "0")),
+         "subnet-mask", in_file("ParGen.xml", "PROFINET_Master_SM1")},
         {"DHCP", par_gen("Eth_Conn_DHCP_Cable", "1"), "ip-subnet-skipped", in_file("ParGen.xml", "Eth_Conn_DHCP_Cable"),
          Severity::Warning},
         // timing
@@ -377,6 +395,19 @@ TEST(ProjectCheck, EveryRefusalOfTheCompilerIsAnError) {
         EXPECT_TRUE(has(r, "compile-refused", c.where, zv::Severity::Error))
             << "expected at " << zv::place_text(c.where) << ": " << why << "\n" << dump(r);
     }
+}
+
+// A converter without an address is one mistake, not one per device; a gateway
+// that is off is not judged.
+TEST(ProjectCheck, ConverterAddressUnsetIsOneFinding) {
+    Project p;
+    for (const char* e : {"PROFINET_Master_IP1", "PROFINET_Master_IP2", "PROFINET_Master_IP3", "PROFINET_Master_IP4"})
+        par_gen(e, "0")(p);
+    par_gen("PROFINET_Master_GAT1", "10")(p);
+    const zv::CheckReport r = zv::check_project(p.s, zv::builtin_texts());
+    EXPECT_EQ(r.errors(), 1) << dump(r);
+    EXPECT_TRUE(has(r, "converter-address", in_file("ParGen.xml", "PROFINET_Master_IP1"), zv::Severity::Error))
+        << dump(r);
 }
 
 TEST(ProjectCheck, FirmwareIsLookedForInMaster) {

@@ -105,7 +105,7 @@ TEST(CliNetwork, AccessPointsSharingANameArePickedById) {
     EXPECT_EQ(j[0]["access_point_id"], "DAP_GP2_V3");
     EXPECT_EQ(j[0]["slots"].size(), 3u);
     EXPECT_EQ(j[0]["slots"][0]["module_name"], "Motor head GP2 (ORD-GP2-V3)");
-    EXPECT_EQ(j[0]["name_of_station"], "GP2-V3");
+    EXPECT_EQ(j[0]["name_of_station"], "gp2-v3");
     EXPECT_EQ(j[1]["access_point_id"], "DAP_OTHER");
 }
 

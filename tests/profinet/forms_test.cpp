@@ -91,7 +91,9 @@ TEST_F(NetworkFixture, AddCopiesIntoTheProjectAndSelectsTheDevice) {
     EXPECT_EQ(f.ACG_ListDevice.RowCount(), 3);
     const char* row[] = {"1", "Test Vendor", "I/O", "Test Station", "GSDML-V2.4-Zv-Test-20260101.xml", ""};
     for (int c = 0; c < 6; ++c) EXPECT_EQ(f.ACG_ListDevice.text(2, c), row[c]);
-    EXPECT_EQ(f.panel.name_of_station, "HEAD-A");
+    // The description's "HEAD-A", made into a name that obeys the rule and is not taken.
+    EXPECT_EQ(f.List_PROFINET_Device[0]->FNameOfStation, "head-a");
+    EXPECT_EQ(f.panel.name_of_station, "head-a-2");
     EXPECT_EQ(f.panel.update_items, (std::vector<std::string>{"1", "2", "4", "8"}));
     EXPECT_EQ(f.panel.update_index, 1);  // 2 ms: 1 ms is below the device's minimum
     EXPECT_EQ(f.panel.answer_label, "6");  // 2 ms, factor 3
@@ -128,10 +130,6 @@ TEST_F(NetworkFixture, NameOfStationAndAddress) {
     EXPECT_EQ(d.FNameOfStation, std::string(31, 'n'));
     EXPECT_FALSE(f.name_of_station_left(std::string(32, 'x')));
     EXPECT_EQ(d.FNameOfStation, std::string(31, 'n'));
-    // Characters, not bytes: 31 accented letters pass.
-    std::string accented;
-    for (int i = 0; i < 31; ++i) accented += "\xC3\xA8";
-    EXPECT_TRUE(f.name_of_station_left(accented));
 
     EXPECT_TRUE(f.ip_address_left(" 10.1.2.3"));
     EXPECT_EQ(d.FIPAddress, " 10.1.2.3");  // as typed
@@ -142,6 +140,75 @@ TEST_F(NetworkFixture, NameOfStationAndAddress) {
     EXPECT_TRUE(d.FNewSessionSPI);
     EXPECT_TRUE(d.FResetDataOnFail);
     EXPECT_EQ(p.shown, errors({1131, 1132, 1132, 1132, 1132}));
+}
+
+// A name set in the panel obeys the rule every device applies, and no two
+// devices share a name or an address.
+TEST_F(NetworkFixture, NamesAndAddressesThatNoDeviceAccepts) {
+    ProfinetNetworkForm f(t, p);
+    f.FormShow(project.network_file(), project.path());
+    ASSERT_TRUE(add(f));
+    ASSERT_TRUE(add(f));
+    ASSERT_TRUE(f.ip_address_left("10.0.0.1"));
+    ASSERT_TRUE(f.name_of_station_left("line-b"));
+    f.select_row(1);
+    TPROFINET_Device& d = *f.List_PROFINET_Device[0];
+    ASSERT_TRUE(f.name_of_station_left("line-a"));
+    p.shown.clear();
+    struct Case {
+        std::string typed;
+        std::string refusal;  // empty: taken
+        std::string kept;     // the device's name afterwards
+    };
+    const Case cases[] = {
+        {"IO-1", "in lower case it would be \"io-1\"", "line-a"},
+        {"io_1", "holds \"_\"", "line-a"},
+        {"-io", "begins or ends with \"-\"", "line-a"},
+        {"io.-x", "begins or ends with \"-\"", "line-a"},
+        {"io..1", "empty label", "line-a"},
+        {"port-001", "reserved for ports", "line-a"},
+        {"port-001-00002", "reserved for ports", "line-a"},
+        {"10.0.0.7", "form of an IP address", "line-a"},
+        {"ger\xC3\xA4t-1", "holds \"\xC3\xA4\"", "line-a"},
+        {"LINE-B", "in lower case", "line-a"},
+        {"line-b", "Device 1 already has the name of station \"line-b\"", "line-a"},
+        {"", "empty", "line-a"},
+        {"1000.1.1.1", "", "1000.1.1.1"},
+        {"  cell-3  ", "", "cell-3"},
+        {"port-001-0002", "", "port-001-0002"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        p.shown.clear();
+        ASSERT_TRUE(f.name_of_station_left("line-a"));
+        EXPECT_EQ(f.name_of_station_left(c.typed), c.refusal.empty());
+        EXPECT_EQ(d.FNameOfStation, c.kept);
+        EXPECT_EQ(f.ACG_ListDevice.text(1, ProfinetNetworkForm::kColNameOfStation), c.kept);
+        if (c.refusal.empty()) {
+            EXPECT_TRUE(p.shown.empty());
+        } else {
+            ASSERT_EQ(p.shown.size(), 1u);
+            EXPECT_EQ(p.shown[0].kind, "error");
+            EXPECT_NE(p.shown[0].text.find(c.refusal), std::string::npos) << p.shown[0].text;
+        }
+    }
+    // An address of another device, however it is written, is refused.
+    p.shown.clear();
+    ASSERT_TRUE(f.ip_address_left("10.0.0.2"));
+    EXPECT_FALSE(f.ip_address_left(" 10.0.0.01 "));
+    EXPECT_EQ(d.FIPAddress, "10.0.0.2");
+    ASSERT_EQ(p.shown.size(), 1u);
+    EXPECT_EQ(p.shown[0].text, "Error!! Device 1 already has the IP address 10.0.0.01.");
+}
+
+// A name kept from an older file is not refused when the field is only passed through.
+TEST_F(NetworkFixture, ANameKeptAsItWasIsNotSetAgain) {
+    ProfinetNetworkForm f(t, p);
+    f.FormShow(project.network_file(), project.path());
+    ASSERT_TRUE(add(f));
+    f.List_PROFINET_Device[0]->FNameOfStation = "HEAD-A";
+    EXPECT_TRUE(f.name_of_station_left("HEAD-A"));
+    EXPECT_TRUE(p.shown.empty());
 }
 
 TEST_F(NetworkFixture, UpdateAndAnswerTimes) {
@@ -217,8 +284,8 @@ TEST_F(NetworkFixture, AccessPointsSharingANameCanEachBeChosen) {
         std::string node, id, order_number, station;
         size_t slots, head_subslots;
     } cases[] = {
-        {"Motor head GP2 [DAP_GP2_V3] (" + file + ")", "DAP_GP2_V3", "ORD-GP2-V3", "GP2-V3", 3, 3},
-        {"Motor head GP2 [DAP_GP2] (" + file + ")", "DAP_GP2", "ORD-GP2", "GP2", 2, 2},
+        {"Motor head GP2 [DAP_GP2_V3] (" + file + ")", "DAP_GP2_V3", "ORD-GP2-V3", "gp2-v3", 3, 3},
+        {"Motor head GP2 [DAP_GP2] (" + file + ")", "DAP_GP2", "ORD-GP2", "gp2", 2, 2},
     };
     ProfinetNetworkForm f(t, p);
     f.FormShow(project.network_file(), project.path());
@@ -332,7 +399,7 @@ TEST_F(NetworkFixture, DeleteSelectsWhatIsLeft) {
     f.delete_device();
     ASSERT_EQ(f.List_PROFINET_Device.size(), 1u);
     EXPECT_EQ(f.selected_row(), 1);
-    EXPECT_EQ(f.panel.name_of_station, "HEAD-A");
+    EXPECT_EQ(f.panel.name_of_station, "head-a");
     f.delete_device();
     EXPECT_TRUE(f.List_PROFINET_Device.empty());
     EXPECT_EQ(f.ACG_ListDevice.RowCount(), 2);

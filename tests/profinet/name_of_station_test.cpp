@@ -28,9 +28,20 @@ TEST(NameOfStation, Rule) {
         {"port-001-00002", false, "reserved"},
         {"port-01", true, ""},
         {"port-001-0002", true, ""},
+        {"io.-x", false, "begins or ends"},
+        {"io.x-", false, "begins or ends"},
         {"10.0.0.7", false, "IP address"},
+        {"999.999.999.999", false, "IP address"},
         {"10.0.0.7a", true, ""},
         {"1.2.3", true, ""},
+        {"1000.1.1.1", true, ""},
+        {"1.2.3.4000", true, ""},
+        {"1.2.3.4.5", true, ""},
+        {"..", false, "empty label"},
+        {".io", false, "empty label"},
+        // a character of several bytes is quoted whole
+        {"ger\xC3\xA4t-1", false, "holds \"\xC3\xA4\";"},
+        {"io\xE2\x82\xAC", false, "holds \"\xE2\x82\xAC\";"},
     };
     for (const auto& c : cases) {
         auto problem = name_of_station_problem(c.name);
@@ -48,4 +59,36 @@ TEST(NameOfStation, LengthLimits) {
     auto problem = name_of_station_problem(std::string(32, 'x'), zv::kDeviceNameOfStationMax);
     ASSERT_TRUE(problem);
     EXPECT_NE(problem->find("at most 31"), std::string::npos);
+}
+
+// A name of station made from a description's text: lower case, each other
+// character a "-", and a number added while the name is taken.
+TEST(NameOfStation, MadeFromADescriptionsText) {
+    struct Case {
+        std::string text;
+        std::vector<std::string> taken;
+        std::string name;
+    };
+    const Case cases[] = {
+        {"NX200-FO", {}, "nx200-fo"},
+        {"KD4 Servo", {}, "kd4-servo"},
+        {"KD4 Servo", {"kd4-servo"}, "kd4-servo-2"},
+        {"KD4 Servo", {"KD4-SERVO ", "kd4-servo-2"}, "kd4-servo-3"},
+        {"io_head (v2)", {}, "io-head--v2"},
+        {"-Head-", {}, "head"},
+        {"Ger\xC3\xA4t 1", {}, "ger-t-1"},
+        {"ET.200..SP", {}, "et.200.sp"},
+        {"", {}, "device"},
+        {"___", {}, "device"},
+        {"port-001", {}, "port-001-2"},
+        {"10.0.0.1", {}, "10.0.0.1-2"},
+        {std::string(40, 'A'), {}, std::string(31, 'a')},
+        {std::string(40, 'A'), {std::string(31, 'a')}, std::string(29, 'a') + "-2"},
+        {std::string(30, 'a') + " b", {}, std::string(30, 'a')},
+    };
+    for (const Case& c : cases) {
+        const std::string name = zv::name_of_station_from(c.text, c.taken);
+        EXPECT_EQ(name, c.name) << c.text;
+        EXPECT_FALSE(name_of_station_problem(name, zv::kDeviceNameOfStationMax)) << name;
+    }
 }

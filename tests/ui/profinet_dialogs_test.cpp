@@ -157,7 +157,7 @@ TEST(ProfinetDialogs, AddFromCatalogTakesTheAccessPointClicked) {
     const zv::DeviceList devices = f.saved();
     ASSERT_EQ(devices.size(), 2u);
     EXPECT_EQ(devices[1]->SlotList.at(0).Selected_Module->FID, "DAP_GP2_V3");
-    EXPECT_EQ(devices[1]->FNameOfStation, "GP2-V3");
+    EXPECT_EQ(devices[1]->FNameOfStation, "gp2-v3");
 }
 
 TEST(ProfinetDialogs, ListShowsNameOfStationAndAddressAsThePanelIsTypedInto) {
@@ -188,6 +188,36 @@ TEST(ProfinetDialogs, ListShowsNameOfStationAndAddressAsThePanelIsTypedInto) {
         EXPECT_EQ(cell(name), "line-3-drive");
         zvtest::click(d.Btn_Cancel);
     });
+}
+
+// A name that no device accepts is refused as the field is left, the focus
+// stays on it, and only the corrected name is saved.
+TEST(ProfinetDialogs, NameOfStationRuleWhenTheFieldIsLeft) {
+    NetworkGui f;
+    auto& d = f.net();
+    f.in_network([&] {
+        zvtest::retype(d.E_Dev_DevProp_NameStation, "Line_3");
+        zvtest::click(d.E_Dev_DevProp_IPAddress);
+        zvtest::settle();
+        ASSERT_EQ(f.prompter.shown.size(), 1u);
+        EXPECT_EQ(f.prompter.shown[0].kind, "error");
+        EXPECT_NE(f.prompter.shown[0].text.find("Error!! Name of station \"Line_3\": The name of station holds "
+                                                "upper-case letters; in lower case it would be \"line_3\"."),
+                  std::string::npos)
+            << f.prompter.shown[0].text;
+        EXPECT_EQ(QApplication::focusWidget(), d.E_Dev_DevProp_NameStation);
+        EXPECT_EQ(d.ACG_ListDevice->item(0, zv::ProfinetNetworkForm::kColNameOfStation)->text().toStdString(),
+                  "HEAD-A");
+        zvtest::retype(d.E_Dev_DevProp_NameStation, "line-3");
+        zvtest::click(d.E_Dev_DevProp_IPAddress);
+        zvtest::settle();
+        EXPECT_EQ(f.prompter.shown.size(), 1u);
+        zvtest::click(d.Btn_OK);
+    });
+    EXPECT_FALSE(f.net().isVisible());
+    const zv::DeviceList back = f.saved();
+    ASSERT_EQ(back.size(), 1u);
+    EXPECT_EQ(back[0]->FNameOfStation, "line-3");
 }
 
 TEST(ProfinetDialogs, ModulesButtonTakesTheWorkingCopyBackOnOk) {
