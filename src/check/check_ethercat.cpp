@@ -1,9 +1,13 @@
 // The EtherCAT side: the two files read as the compiler reads them, with the
 // computed columns compared against what the variables dialog computes.
+#include <algorithm>
+#include <cstdio>
 #include <map>
+#include <optional>
 
 #include "check/check_internal.h"
 #include "compiler/bank3.h"
+#include "ethercat/esi.h"
 #include "ethercat/ethercat_files.h"
 #include "ethercat/slave_form.h"
 #include "text/encoding.h"
@@ -97,7 +101,8 @@ std::string init_problem(const Sink& out, const std::string& type, long long len
     return "";
 }
 
-void check_groups(const std::vector<GroupRow>& rows, const char* direction, Sink& out, long long& total) {
+// Returns how many named groups the direction has; `total` their variables.
+int check_groups(const std::vector<GroupRow>& rows, const char* direction, Sink& out, long long& total) {
     int named = 0;
     total = 0;
     for (size_t i = 0; i < rows.size(); ++i) {
@@ -117,10 +122,14 @@ void check_groups(const std::vector<GroupRow>& rows, const char* direction, Sink
     if (named > kMaxGroups)
         out.error("ethercat-group-count", at_row(kGroupsFile, direction, {}),
                   out.text(3234, {std::to_string(named)}));
+    return named;
 }
 
+// `grouped`: how many variables the direction's named groups take; -1 when it has none.
 void check_direction(const std::vector<VariableRow>& rows, const Grid& g, const VarColumns& k, bool slave_to_master,
                      long long grouped, Sink& out) {
+    std::optional<int> first_ungrouped;
+    long long ungrouped = 0;
     const char* direction = slave_to_master ? kSlaveToMaster : kMasterToSlave;
     const int end = variable_list_end(g, k);
     std::map<std::string, int> names;
@@ -180,9 +189,13 @@ void check_direction(const std::vector<VariableRow>& rows, const Grid& g, const 
         if (slave_to_master && !v.InitValue.value_or("").empty())
             if (std::string why = init_problem(out, type, length.value_or(0), *v.InitValue); !why.empty())
                 out.error("ethercat-init-value", at("InitValue"), out.text(3245, {why}));
-        if (index >= grouped && index < kMaxVariables)
-            out.warning("ethercat-group-none", at("Name"), out.text(3246));
+        if (grouped >= 0 && index >= grouped && index < kMaxVariables && !ungrouped++) first_ungrouped = r;
     }
+    // Groups are optional bookkeeping: what lies past them is allowed and said once.
+    if (ungrouped > 0)
+        out.warning("ethercat-group-none", at_row(kVariablesFile, direction, first_ungrouped, "Name"),
+                    out.text(3431, {std::to_string(ungrouped), std::to_string(*first_ungrouped),
+                                    std::to_string(grouped)}));
     if (enabled > kMaxVariables)
         out.error("ethercat-variable-count", at_row(kVariablesFile, direction, {}),
                   out.text(3247, {std::to_string(enabled)}));
@@ -206,8 +219,18 @@ void check_ethercat(const ShellState& s, Sink& out) {
         return;
     }
     long long stom_grouped = 0, mtos_grouped = 0;
-    check_groups(groups.Slave_to_Master, kSlaveToMaster, out, stom_grouped);
-    check_groups(groups.Master_to_Slave, kMasterToSlave, out, mtos_grouped);
+    if (!check_groups(groups.Slave_to_Master, kSlaveToMaster, out, stom_grouped)) stom_grouped = -1;
+    if (!check_groups(groups.Master_to_Slave, kMasterToSlave, out, mtos_grouped)) mtos_grouped = -1;
+
+    // Both sync managers, three buffers each, inside the controller's 16-bit
+    // address space that the ESI file and the master use.
+    const long long in = process_data_bytes(vars.Slave_To_Master), outputs = process_data_bytes(vars.Master_To_Slave);
+    if (const long long end = sm2_start_address(in) + std::max(3 * outputs, 1LL); end > kEscAddressSpace) {
+        char hex[32];
+        std::snprintf(hex, sizeof hex, "%llX", end);
+        out.error("ethercat-address-space", at_file(kVariablesFile),
+                  out.text(3428, {std::to_string(in), std::to_string(outputs), hex}));
+    }
 
     StringTable table;
     QuietPrompter quiet;

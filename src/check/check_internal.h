@@ -82,6 +82,10 @@ void check_ethercat(const ShellState& s, Sink& out);
 // What the compiler refuses in banks 1 and 3 that no rule found.
 void check_compile_banks_1_3(const ShellState& s, Sink& out);
 
+// How many findings of one rule are listed before the rest is counted.
+inline constexpr int kMaxRepeats = 5;
+void cap_repeats(CheckReport& r, const StringTable& t);
+
 std::string dotted(const std::array<uint8_t, 4>& a);
 inline uint32_t as_u32(const std::array<uint8_t, 4>& a) {
     return static_cast<uint32_t>(a[0]) << 24 | static_cast<uint32_t>(a[1]) << 16 | static_cast<uint32_t>(a[2]) << 8 | a[3];

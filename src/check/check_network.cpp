@@ -6,6 +6,7 @@
 #include <optional>
 #include <system_error>
 #include <unordered_set>
+#include <utility>
 
 #include <pugixml.hpp>
 
@@ -121,20 +122,34 @@ void check_address(DeviceCheck& c, Node dev, const Converter& conv, Seen& seen, 
         c.out.error("ip-address-reserved", p, c.out.text(k == HostKind::NetworkAddress ? 3170 : 3171, {dotted(b)}));
 }
 
-std::optional<int32_t> timing_value(DeviceCheck& c, Node dev, const char* name) {
+// A timing attribute as the compiler reads it (SendClock, ReductionRadio) or,
+// for those it never reads, as the network dialog reads them. A value the
+// compiler takes but the dialog does not read is only a warning.
+std::optional<int32_t> timing_value(DeviceCheck& c, Node dev, const char* name, bool compiled) {
     pugi::xml_attribute a = dev.attribute(name);
-    auto v = a ? parse_decimal(trim(a.value())) : std::nullopt;
-    if (v && *v >= INT32_MIN && *v <= INT32_MAX) return static_cast<int32_t>(*v);
-    c.out.error("timing-attribute", c.at({}, {}, {}, name),
-                a ? c.out.text(3172, {name, a.value()}) : c.out.text(3173, {name}));
-    return std::nullopt;
+    const FindingPlace place = c.at({}, {}, {}, name);
+    if (!a) {
+        c.out.error("timing-attribute", place, c.out.text(3173, {name}));
+        return std::nullopt;
+    }
+    const auto dialog = parse_decimal(trim(a.value()));
+    const bool dialog_reads = dialog && *dialog >= INT32_MIN && *dialog <= INT32_MAX;
+    const std::optional<int32_t> compiler = network_int32(a.value());
+    if (compiled ? !compiler : !dialog_reads && !compiler) {
+        c.out.error("timing-attribute", place, c.out.text(3172, {name, a.value()}));
+        return std::nullopt;
+    }
+    const int32_t v = compiled || !dialog_reads ? *compiler : static_cast<int32_t>(*dialog);
+    if (!dialog_reads)
+        c.out.warning("timing-attribute-form", place, c.out.text(3430, {name, a.value(), std::to_string(v)}));
+    return v;
 }
 
 void check_timing(DeviceCheck& c, Node dev, TPROFINET_Device& d) {
-    auto u = timing_value(c, dev, "UpdateTime");
-    auto sc = timing_value(c, dev, "SendClock");
-    auto rr = timing_value(c, dev, "ReductionRadio");
-    auto a = timing_value(c, dev, "AnswerTime");
+    auto u = timing_value(c, dev, "UpdateTime", false);
+    auto sc = timing_value(c, dev, "SendClock", true);
+    auto rr = timing_value(c, dev, "ReductionRadio", true);
+    auto a = timing_value(c, dev, "AnswerTime", false);
     if (!u || !sc || !rr || !a) return;
     const auto& S = d.Values_SendClock;
     const auto& R = d.Values_ReductionRadio;
@@ -161,12 +176,14 @@ void check_timing(DeviceCheck& c, Node dev, TPROFINET_Device& d) {
     d.FUpdateTime = *u;
     d.FSendClock = *sc;
     d.FReductionRadio = *rr;
+    // The converter never sends the answer time: only the network dialog refuses it.
     double answer = 0;
     if (*a < 0 || *a >= kAnswerFactors || !d.CheckAnswerTime(*a, answer))
-        c.out.error("answer-time", c.at({}, {}, {}, "AnswerTime"),
-                    *a < 0 || *a >= kAnswerFactors
-                        ? c.out.text(3179, {std::to_string(*a), std::to_string(kAnswerFactors - 1)})
-                        : c.out.text(3180, {format_ms(answer)}));
+        c.out.warning("answer-time", c.at({}, {}, {}, "AnswerTime"),
+                      (*a < 0 || *a >= kAnswerFactors
+                           ? c.out.text(3179, {std::to_string(*a), std::to_string(kAnswerFactors - 1)})
+                           : c.out.text(3180, {format_ms(answer)})) +
+                          " " + c.out.text(3433));
 }
 
 // The modules each slot of the access point must hold: its own slot and the
@@ -226,7 +243,70 @@ void check_params(DeviceCheck& c, Node sub, const TGSDML& gsdml, const TPROFINET
                                         network_int32(attr(params[p], "Length")).value_or(0),
                                         ref ? std::string_view(ref->FAllowedValues) : std::string_view()};
             const std::string why = check_param_value(desc, value);
-            if (!why.empty()) c.out.error("parameter-value", place, c.out.text(3182, {value, why}));
+            if (!why.empty()) c.out.error("parameter-value", place, why);
+        }
+    }
+}
+
+// The file's text of a number the compiler reads, against the description's value.
+void agree(DeviceCheck& c, const FindingPlace& place, Node n, const char* name, std::optional<int64_t> read,
+           int64_t described) {
+    if (read && *read == described) return;
+    c.out.error("description-mismatch", place, c.out.text(3423, {name, attr(n, name), std::to_string(described)}));
+}
+
+// The bytes of a DataConst text as the compiler stores them.
+std::vector<int32_t> const_bytes(std::string_view text) {
+    std::vector<int32_t> out;
+    text = trim(text);
+    while (!text.empty()) {
+        const size_t comma = text.find(',');
+        if (auto v = network_int32(trim(text.substr(0, comma))); v && *v >= 0 && *v <= 255) out.push_back(*v);
+        text = comma == std::string_view::npos ? std::string_view() : text.substr(comma + 1);
+    }
+    return out;
+}
+
+// What the compiler copies from the description into the device's records:
+// a stale or edited value reaches the device, which refuses the record.
+void check_records(DeviceCheck& c, Node sub, const TPROFINET_Submodule& sm, int32_t slot, int32_t subslot) {
+    static const std::vector<TParameterRecordDataItem> kNone;
+    const auto& records = sm.FRecordData ? sm.FRecordData->ParameterRecordDataItemList : kNone;
+    const std::vector<Node> groups = elements(sub.child("Parameters"));
+    const FindingPlace at_sub = c.at(slot, subslot, {}, "Parameters");
+    if (groups.size() > records.size()) {
+        c.out.error("description-mismatch", at_sub,
+                    c.out.text(3424, {std::to_string(groups.size()), std::to_string(records.size())}));
+        return;
+    }
+    for (size_t g = 0; g < groups.size(); ++g) {
+        const Node group = groups[g];
+        const TParameterRecordDataItem& rec = records[g];
+        const FindingPlace at_group = c.at(slot, subslot, {}, "ParamGroup");
+        agree(c, at_group, group, "Index", network_int32(attr(group, "Index")), rec.FIndex_);
+        agree(c, at_group, group, "Length", network_int32(attr(group, "Length")), rec.FLen);
+        if (const std::string described = rec.GetConstData(); const_bytes(attr(group, "DataConst")) != const_bytes(described))
+            c.out.error("description-mismatch", at_group,
+                        c.out.text(3423, {"DataConst", attr(group, "DataConst"), described}));
+        const std::vector<Node> params = elements(group);
+        if (params.size() > rec.RecordDataReferenceList.size()) {
+            c.out.error("description-mismatch", at_group,
+                        c.out.text(3425, {std::to_string(rec.FIndex_), std::to_string(params.size()),
+                                          std::to_string(rec.RecordDataReferenceList.size())}));
+            continue;
+        }
+        for (size_t p = 0; p < params.size(); ++p) {
+            const Node param = params[p];
+            const TRecordDataReference& ref = rec.RecordDataReferenceList[p];
+            std::string name = attr(param, "Name");
+            if (name.empty()) name = std::to_string(g + 1) + "." + std::to_string(p + 1);
+            const FindingPlace at_param = c.at(slot, subslot, name);
+            agree(c, at_param, param, "ByteOffset", network_int32(attr(param, "ByteOffset")), ref.FByteOffset);
+            agree(c, at_param, param, "BitOffset", network_int32(attr(param, "BitOffset")), ref.FBitOffset);
+            agree(c, at_param, param, "BitLength", network_int32(attr(param, "BitLength")), ref.FBitLength);
+            if (attr(param, "DataType") != ref.FDataType)
+                c.out.error("description-mismatch", at_param,
+                            c.out.text(3423, {"DataType", attr(param, "DataType"), ref.FDataType}));
         }
     }
 }
@@ -270,13 +350,27 @@ void check_subslots(DeviceCheck& c, Node slot_el, const TGSDML& gsdml, const TPR
                         c.out.text(3185, {id, std::to_string(*num)}));
             continue;
         }
+        // A subslot left empty on purpose is correct; one the description fixes is not.
         if (ms->FFixed && ms->Selected_SubModule && ms->Selected_SubModule->FID != id)
             c.out.error("submodule-fixed", c.at(slot, *num, {}, "Submodule_ID"),
                         c.out.text(3186, {std::to_string(*num), ms->Selected_SubModule->FName}));
-        else if (id.empty() && ms->Selected_SubModule)
-            c.out.warning("submodule-default-empty", c.at(slot, *num),
-                          c.out.text(3187, {std::to_string(*num), ms->Selected_SubModule->FName}));
-        if (!sm || !subslot_active(se)) continue;
+        if (!sm) continue;
+        // A subslot marked so is left out of the device's configuration and IO data.
+        const bool disallowed = std::string_view(attr(se, "ParameterizationDisallowed")) == "true";
+        if (const SubslotLengths l = subslot_lengths(se); disallowed && (l.in > 0 || l.out > 0 || sm->FDataLenIn > 0 ||
+                                                                         sm->FDataLenOut > 0))
+            c.out.error("submodule-data-left-out", c.at(slot, *num, {}, "ParameterizationDisallowed"),
+                        c.out.text(3426, {sm->FName, std::to_string(std::max(l.in, int64_t{sm->FDataLenIn})),
+                                          std::to_string(std::max(l.out, int64_t{sm->FDataLenOut}))}));
+        else if (disallowed != sm->FParameterizationDisallowed)
+            c.out.error("description-mismatch", c.at(slot, *num, {}, "ParameterizationDisallowed"),
+                        c.out.text(3423, {"ParameterizationDisallowed", attr(se, "ParameterizationDisallowed"),
+                                          sm->FParameterizationDisallowed ? "true" : "false"}));
+        agree(c, c.at(slot, *num, {}, "API"), se, "API", network_uint32(trim(attr(se, "API"))), sm->FAPI);
+        check_records(c, se, *sm, slot, *num);
+        if (!subslot_active(se)) continue;
+        agree(c, c.at(slot, *num, {}, "Submodule_IdentNumber"), se, "Submodule_IdentNumber",
+              network_uint32(attr(se, "Submodule_IdentNumber")), sm->FIdentNumber);
         const SubslotLengths l = subslot_lengths(se);
         if (l.in != sm->FDataLenIn || l.out != sm->FDataLenOut)
             c.out.error("submodule-data-length", c.at(slot, *num, {}, "Submodule_LenIN"),
@@ -284,19 +378,23 @@ void check_subslots(DeviceCheck& c, Node slot_el, const TGSDML& gsdml, const TPR
                                           std::to_string(sm->FDataLenIn), std::to_string(sm->FDataLenOut)}));
         check_params(c, se, gsdml, *sm, slot, *num);
     }
+    // A fixed submodule that the description gives no ID cannot be named in the
+    // file, so it cannot be missing from it either.
     for (size_t k = 0; k < m.SubslotsList.size(); ++k)
-        if (const TPROFINET_Subslot& s = m.SubslotsList[k]; !taken[k] && s.Selected_SubModule)
-            (s.FFixed ? c.out.error("submodule-fixed", c.at(slot, s.FSubslotNum),
-                                    c.out.text(3186, {std::to_string(s.FSubslotNum), s.Selected_SubModule->FName}))
-                      : c.out.warning("submodule-default-empty", c.at(slot, s.FSubslotNum),
-                                      c.out.text(3187, {std::to_string(s.FSubslotNum), s.Selected_SubModule->FName})));
+        if (const TPROFINET_Subslot& s = m.SubslotsList[k];
+            !taken[k] && s.FFixed && s.Selected_SubModule && !s.Selected_SubModule->FID.empty())
+            c.out.error("submodule-fixed", c.at(slot, s.FSubslotNum),
+                        c.out.text(3186, {std::to_string(s.FSubslotNum), s.Selected_SubModule->FName}));
 }
 
 void check_modules(DeviceCheck& c, Node dev, TPROFINET_Device& d, const TDeviceAccessPointItem& ap) {
     const std::map<int32_t, std::string> fixed = fixed_modules(d, ap);
     std::map<int32_t, Node> file_slots;
     Frames frames;
+    bool dap_slot = false, first = true;
     for (Node se : elements(dev.child("Slots"))) {
+        // The compiler takes the first slot of the file for the access point's.
+        dap_slot = std::exchange(first, false);
         const auto num = network_int32(attr(se, "SlotNumber"));
         if (!num) {
             c.out.error("slot-number", c.at({}, {}, {}, "SlotNumber"),
@@ -320,12 +418,8 @@ void check_modules(DeviceCheck& c, Node dev, TPROFINET_Device& d, const TDeviceA
             c.out.error("module-fixed", c.at(*num, {}, {}, "Module_ID"),
                         c.out.text(3192, {std::to_string(*num), fm ? fm->FName : f->second}));
         }
-        if (id.empty()) {
-            if (f == fixed.end() && ms->Selected_Module)
-                c.out.warning("module-default-empty", c.at(*num),
-                              c.out.text(3193, {std::to_string(*num), ms->Selected_Module->FName}));
-            continue;
-        }
+        // A slot left empty on purpose is correct, also where the description plugs a default.
+        if (id.empty()) continue;
         const TPROFINET_Module* m = find_by_id(ms->ModulesList, id);
         if (!m) {
             if (f == fixed.end() || f->second == id)
@@ -333,6 +427,14 @@ void check_modules(DeviceCheck& c, Node dev, TPROFINET_Device& d, const TDeviceA
                             c.out.text(3194, {id, std::to_string(*num)}));
             continue;
         }
+        // The access point's slot takes its ident number from the description itself.
+        if (!dap_slot)
+            agree(c, c.at(*num, {}, {}, "ModuleIdentNumber"), se, "ModuleIdentNumber",
+                  network_uint32(attr(se, "ModuleIdentNumber")), m->FModuleIdentNumber);
+        const std::vector<Node> subs = elements(se.child("Subslots"));
+        const bool expects_module = !dap_slot || ap.VirtualSubmoduleList || ap.SystemDefinedSubmoduleList;
+        if (expects_module && std::none_of(subs.begin(), subs.end(), [](Node n) { return subslot_active(n); }))
+            c.out.error("slot-no-submodule", c.at(*num), c.out.text(3427, {std::to_string(*num), m->FName}));
         for (Node sub : elements(se.child("Subslots")))
             if (subslot_active(sub)) add_frames(frames, subslot_lengths(sub));
         check_subslots(c, se, *d.FGSDML, *m, *num);
@@ -343,9 +445,6 @@ void check_modules(DeviceCheck& c, Node dev, TPROFINET_Device& d, const TDeviceA
             c.out.error("module-fixed", c.at(s.FSlotNum),
                         c.out.text(3192, {std::to_string(s.FSlotNum),
                                           s.Selected_Module ? s.Selected_Module->FName : fixed.at(s.FSlotNum)}));
-        else if (s.Selected_Module)
-            c.out.warning("module-default-empty", c.at(s.FSlotNum),
-                          c.out.text(3193, {std::to_string(s.FSlotNum), s.Selected_Module->FName}));
     }
 
     const TIOConfigData& io = ap.IOConfigData;
@@ -426,6 +525,9 @@ void judge_device(DeviceCheck& c, Node dev, std::unique_ptr<TGSDML> g) {
         return;
     }
     check_timing(c, dev, *d);
+    agree(c, c.at({}, {}, {}, "ObjectUUID_LocalIndex"), dev, "ObjectUUID_LocalIndex",
+          static_cast<uint16_t>(network_int32(attr(dev, "ObjectUUID_LocalIndex")).value_or(1)),
+          ap->FObjectUUID_LocalIndex);
     check_modules(c, dev, *d, *ap);
 }
 
@@ -453,6 +555,7 @@ void check_network(const ShellState& s, const Converter& conv, Sink& out) {
         out.warning("ip-subnet-skipped", at_file("ParGen.xml", "Eth_Conn_DHCP_Cable"),
                     out.text(3220));
     Seen seen;
+    std::vector<int32_t> send_clocks;  // of the devices the compiler builds, each once
     // Bank 2 built as the compiler builds it, from the copies decoded here, so
     // every refusal of the compiler is found; more devices than the tables
     // hold are refused as a whole above.
@@ -508,11 +611,19 @@ void check_network(const ShellState& s, const Converter& conv, Sink& out) {
         std::optional<NetworkRefusal> refusal;
         if (compile) refusal = compile_device(build, dev, index, *g);
         judge_device(c, dev, std::move(g));
+        if (auto clock = network_int32(attr(dev, "SendClock")))
+            if (std::find(send_clocks.begin(), send_clocks.end(), *clock) == send_clocks.end())
+                send_clocks.push_back(*clock);
         if (refusal) {
             const NetworkPlace& w = refusal->where;
             const FindingPlace p = c.at(w.slot, w.subslot, w.parameter, w.element);
             if (!c.out.has_error_at(p)) c.out.error("compile-refused", p, refusal->what());
         }
+    }
+    if (send_clocks.size() > 1) {
+        std::string list;
+        for (int32_t clock : send_clocks) list += (list.empty() ? "" : ", ") + std::to_string(clock);
+        out.warning("send-clock-mixed", at_file(file, "SendClock"), out.text(3429, {list}));
     }
     if (!compile) return;
     try {

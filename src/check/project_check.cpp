@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <system_error>
 
@@ -68,7 +69,7 @@ void text_field(const ParGenFile& f, const char* element, const char* fallback, 
     if (bytes.size() <= max) return;
     const std::string n = std::to_string(bytes.size()), m = std::to_string(max);
     out.error("par-gen-value", par_gen_place(element),
-              cut ? out.text(3147, {element, n, m, text.substr(0, max)}) : out.text(3148, {element, n, m}));
+              cut ? out.text(3147, {element, n, m, utf8_prefix(text, max)}) : out.text(3148, {element, n, m}));
 }
 
 std::string hex_bytes(const std::vector<uint8_t>& b) {
@@ -264,6 +265,29 @@ void check_compile_banks_1_3(const ShellState& s, Sink& out) {
     });
 }
 
+// One cause repeated on hundreds of rows is one mistake: the first few of a
+// rule are listed, the rest counted in one line at the place of the first.
+void cap_repeats(CheckReport& r, const StringTable& t) {
+    std::map<std::pair<std::string, Severity>, int> seen;
+    std::vector<Finding> kept;
+    for (Finding& f : r.findings)
+        if (++seen[{f.rule, f.severity}] <= kMaxRepeats) kept.push_back(std::move(f));
+    for (const auto& [key, count] : seen) {
+        if (count <= kMaxRepeats) continue;
+        const auto first = std::find_if(kept.begin(), kept.end(), [&](const Finding& f) {
+            return f.rule == key.first && f.severity == key.second;
+        });
+        FindingPlace place = at_file(first->where.file);
+        place.direction = first->where.direction;
+        const auto last = std::find_if(kept.rbegin(), kept.rend(), [&](const Finding& f) {
+            return f.rule == key.first && f.severity == key.second;
+        });
+        kept.insert(last.base(), {key.second, key.first, place,
+                                  format_args(t[3432], {std::to_string(count - kMaxRepeats), key.first})});
+    }
+    r.findings = std::move(kept);
+}
+
 }  // namespace check
 
 CheckReport check_project(const ShellState& s, const StringTable& t) {
@@ -284,6 +308,7 @@ CheckReport check_project(const ShellState& s, const StringTable& t) {
     guarded("EtherCAT_Slave.xml", [&] { check::check_ethercat(s, out); });
     guarded("", [&] { check::check_compile_banks_1_3(s, out); });
     guarded("", [&] { check::check_freshness(s, out); });
+    check::cap_repeats(r, t);
     return r;
 }
 

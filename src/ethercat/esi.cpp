@@ -174,24 +174,33 @@ EsiData Read_ESI_Data(const std::filesystem::path& par_gen, const std::filesyste
     return d;
 }
 
-void add_esi_variables(EsiData& d, const VariableLists& vars) {
+long long process_data_bytes(const std::vector<VariableRow>& rows) {
+    long long total = 0;
     bool inrun = false;
     int bits = 0;
+    for (const auto& r : rows) {
+        if (!row_enabled(r)) continue;
+        if (ESI_Data_Type(r.Type.value_or(""), r.Length.value_or("")).DataType != "BIT") {
+            inrun = false;
+            total += parse_decimal(r.Length.value_or("")).value_or(0);
+        } else if (!inrun) {
+            inrun = true;
+            bits = 1;
+            total += 1;
+        } else if (++bits > 8) {
+            bits = 1;
+            total += 1;
+        }
+    }
+    return total;
+}
+
+void add_esi_variables(EsiData& d, const VariableLists& vars) {
+    d.T += process_data_bytes(vars.Slave_To_Master);
     for (const auto& r : vars.Slave_To_Master) {
         if (!row_enabled(r)) continue;
         TEtherCAT_Rule e = ESI_Data_Type(r.Type.value_or(""), r.Length.value_or(""));
         e.Name = r.Name.value_or("");
-        if (e.DataType != "BIT") {
-            inrun = false;
-            d.T += parse_decimal(r.Length.value_or("")).value_or(0);
-        } else if (!inrun) {
-            inrun = true;
-            bits = 1;
-            d.T += 1;
-        } else if (++bits > 8) {
-            bits = 1;
-            d.T += 1;
-        }
         d.Slave_To_Master.push_back(std::move(e));
     }
     for (const auto& r : vars.Master_To_Slave) {

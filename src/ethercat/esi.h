@@ -37,8 +37,14 @@ EsiData Read_ESI_Data(const std::filesystem::path& par_gen, const std::filesyste
 // The enabled variables of both directions, with the input total T.
 void add_esi_variables(EsiData& d, const VariableLists& vars);
 
+// Bytes of a direction's enabled variables in the sync manager layout: a run
+// of Bools shares bytes, 8 to a byte; every other type takes its Length.
+long long process_data_bytes(const std::vector<VariableRow>& rows);
+
 // Start address of sync manager 2 (the outputs), after the inputs.
 long long sm2_start_address(long long T);
+// The slave controller's address space that both sync managers must stay in.
+inline constexpr long long kEscAddressSpace = 0x10000;
 
 // The whole ESI file: CR LF lines, UTF-8 without byte-order mark.
 std::string esi_text(const EsiData& d);

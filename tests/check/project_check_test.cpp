@@ -1,7 +1,9 @@
 // The project check over the demo project with one seeded mistake at a time.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <map>
 
 #include <pugixml.hpp>
 
@@ -10,6 +12,7 @@
 #include "compiler/compiler.h"
 #include "ethercat/ethercat_files.h"
 #include "gsdml/gsdml.h"
+#include "profinet/name_of_station.h"
 #include "profinet/network_file.h"
 #include "profinet/network_form.h"
 #include "shell/workspace.h"
@@ -134,8 +137,59 @@ TEST(ProjectCheck, DemoProjectHasNoError) {
     Project p;
     const zv::CheckReport r = zv::check_project(p.s, zv::builtin_texts());
     EXPECT_EQ(r.errors(), 0) << dump(r);
-    // The demo keeps two variables outside its named groups on purpose.
-    for (const auto& f : r.findings) EXPECT_EQ(f.rule, "ethercat-group-none") << dump(r);
+    // The demo keeps two variables outside its named groups on purpose, said
+    // once, and runs its drive at a send clock of its own.
+    ASSERT_EQ(r.findings.size(), 2u) << dump(r);
+    EXPECT_TRUE(has(r, "ethercat-group-none", var(zv::kSlaveToMaster, 8, "Name"), zv::Severity::Warning)) << dump(r);
+    EXPECT_TRUE(has(r, "send-clock-mixed", in_file(kNet, "SendClock"), zv::Severity::Warning)) << dump(r);
+}
+
+// What is correct raises no alarm: slots and subslots left empty on purpose,
+// names that only look odd, and a project without groups.
+TEST(ProjectCheck, CorrectVariantsRaiseNoAlarm) {
+    const std::string d0 = kDev + "[1]", d1 = kDev + "[2]";
+    const auto no_groups = [](Project& p) { fs::remove(p.file("EtherCAT_Slave_Group.xml")); };
+    const auto one_send_clock = both(net(d1, "SendClock", "32"), both(net(d1, "ReductionRadio", "1"),
+                                                                      net(d1, "UpdateTime", "10")));
+    struct Case {
+        const char* what;
+        Mutation mutate;
+        std::vector<std::string> warnings;  // the rules expected, each once
+    };
+    const std::vector<Case> cases = {
+        {"default module left out", net(d0 + "/Slots/Slot[3]", "Module_ID", ""), {"ethercat-group-none"}},
+        {"default module's slot not listed",
+         [](Project& p) {
+             edit_xml(p.file(kNet), [](pugi::xml_document& doc) {
+                 auto slots = doc.select_node("/PROFINET_Master_Network/Network/Device[1]/Slots").node();
+                 slots.remove_child(slots.select_node("Slot[3]").node());
+             });
+         },
+         {"ethercat-group-none"}},
+        {"name with a number of four digits", net(d1, "NameOfStation", "1000.1.1.1"), {"ethercat-group-none"}},
+        {"name ending in a longer number", net(d1, "NameOfStation", "1.2.3.4000"), {"ethercat-group-none"}},
+        {"no groups at all", no_groups, {}},
+        {"one send clock", one_send_clock, {"ethercat-group-none"}},
+        {"send clock in hexadecimal", both(one_send_clock, net(d1, "SendClock", "0x20")),
+         {"ethercat-group-none", "timing-attribute-form"}},
+        {"name with blanks at its end", net(d1, "NameOfStation", "kd4-axis1 "),
+         {"ethercat-group-none", "name-of-station-blanks"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Project p;
+        c.mutate(p);
+        if (c.what != std::string("one send clock") && c.what != std::string("send clock in hexadecimal"))
+            one_send_clock(p);
+        const zv::CheckReport r = zv::check_project(p.s, zv::builtin_texts());
+        EXPECT_EQ(r.errors(), 0) << dump(r);
+        std::vector<std::string> rules, expected = c.warnings;
+        for (const auto& f : r.findings) rules.push_back(f.rule);
+        std::sort(rules.begin(), rules.end());
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(rules, expected) << dump(r);
+        EXPECT_EQ(refusal(p.s), "");
+    }
 }
 
 TEST(ProjectCheck, EachSeededMistakeIsFoundWithItsRuleAndPlace) {
@@ -161,6 +215,15 @@ TEST(ProjectCheck, EachSeededMistakeIsFoundWithItsRuleAndPlace) {
         zv::GroupLists g;
         for (int i = 0; i < 17; ++i) g.Master_to_Slave.push_back({"g" + std::to_string(i), "1", ""});
         zv::write_group_file(p.file("EtherCAT_Slave_Group.xml"), g);
+    };
+    const auto many_arrays = [](Project& p) {
+        zv::VariableLists v;
+        for (int i = 0; i < 100; ++i) {
+            const std::string n = std::to_string(i), at = std::to_string(255 * i);
+            v.Slave_To_Master.push_back({"Y", "Array", "255", "i" + n, "", at, "0", "", ""});
+            v.Master_To_Slave.push_back({"Y", "Array", "255", "o" + n, "", at, "0", "", ""});
+        }
+        zv::write_variables_file(p.file(kVars), v);
     };
     const auto banks_then_edit = [](Project& p) {
         for (const char* b : {"bank1.bin", "bank2.bin", "bank3.bin"}) zvtest::spit(p.file("bin") / b, "x");
@@ -208,6 +271,14 @@ TEST(ProjectCheck, EachSeededMistakeIsFoundWithItsRuleAndPlace) {
         {"other subnet", net(d1, "IPAddress", "10.0.0.5"), "ip-address-subnet", kd4("IPAddress")},
         {"broadcast", net(d1, "IPAddress", "192.168.2.255"), "ip-address-reserved", kd4("IPAddress")},
         {"network address", net(d1, "IPAddress", "192.168.2.0"), "ip-address-reserved", kd4("IPAddress")},
+        {"send clocks differ", net(d1, "SendClock", "16"), "send-clock-mixed", in_file(kNet, "SendClock"),
+         Severity::Warning},
+        {"converter name with \"_\"", par_gen("PROFINET_Master_NAME_STA", "conv_1"), "converter-name-of-station",
+         in_file("ParGen.xml", "PROFINET_Master_NAME_STA")},
+        {"converter name a port", par_gen("PROFINET_Master_NAME_STA", "port-001"), "converter-name-of-station",
+         in_file("ParGen.xml", "PROFINET_Master_NAME_STA")},
+        {"converter name an address", par_gen("PROFINET_Master_NAME_STA", "10.1.1.1"), "converter-name-of-station",
+         in_file("ParGen.xml", "PROFINET_Master_NAME_STA")},
         {"mask with a hole", par_gen("PROFINET_Master_SM2", "0"), "subnet-mask",
          in_file("ParGen.xml", "PROFINET_Master_SM1")},
         {"converter at its network address", par_gen("PROFINET_Master_IP4", "0"), "converter-address",
@@ -241,15 +312,48 @@ TEST(ProjectCheck, EachSeededMistakeIsFoundWithItsRuleAndPlace) {
         {"answer time",
          both(both(net(d1, "UpdateTime", "14"), net(d1, "SendClock", "32")),
               both(net(d1, "ReductionRadio", "16"), net(d1, "AnswerTime", "118"))),
-         "answer-time", kd4("AnswerTime")},
+         "answer-time", kd4("AnswerTime"), Severity::Warning},
+        {"send clock with a blank after it", net(d1, "SendClock", "16 "), "timing-attribute", kd4("SendClock")},
         {"timing not a number", net(d1, "AnswerTime", "x"), "timing-attribute", kd4("AnswerTime")},
         // modules, submodules, parameters, data
         {"module in a slot it is not allowed in", net(nx_slot3, "Module_ID", "MOD_TEL1"), "module-not-allowed",
          device(0, "nx200-line1", "Module_ID", 3)},
         {"fixed module replaced", net(d0 + "/Slots/Slot[2]", "Module_ID", "MOD_DI16"), "module-fixed",
          device(0, "nx200-line1", "Module_ID", 1)},
-        {"default module left out", net(d0 + "/Slots/Slot[3]", "Module_ID", ""), "module-default-empty",
-         device(0, "nx200-line1", {}, 2), Severity::Warning},
+        {"slot listed twice", net(d0 + "/Slots/Slot[4]", "SlotNumber", "2"), "slot-duplicate",
+         device(0, "nx200-line1", {}, 2)},
+        {"unknown subslot", net(nx_slot3 + "/Subslots/Subslot[1]", "SubslotNumber", "7"), "subslot-unknown",
+         device(0, "nx200-line1", {}, 3, 7)},
+        {"module without a submodule", net(nx_slot3 + "/Subslots/Subslot[1]", "Submodule_ID", ""),
+         "slot-no-submodule", device(0, "nx200-line1", {}, 3)},
+        // what the file carries from the description
+        {"module ident number", net(nx_slot3, "ModuleIdentNumber", "8209"), "description-mismatch",
+         device(0, "nx200-line1", "ModuleIdentNumber", 3)},
+        {"submodule ident number", net(nx_slot3 + "/Subslots/Subslot[1]", "Submodule_IdentNumber", "0x2012"),
+         "description-mismatch", device(0, "nx200-line1", "Submodule_IdentNumber", 3, 1)},
+        {"API", net(kd4_sub, "API", "0"), "description-mismatch", device(1, "kd4-axis1", "API", 1, 1)},
+        {"record index", net(kd4_sub + "/Parameters/ParamGroup[1]", "Index", "45103"), "description-mismatch",
+         device(1, "kd4-axis1", "ParamGroup", 1, 1)},
+        {"record length", net(kd4_sub + "/Parameters/ParamGroup[1]", "Length", "8"), "description-mismatch",
+         device(1, "kd4-axis1", "ParamGroup", 1, 1)},
+        {"record constant data", net(kd4_sub + "/Parameters/ParamGroup[1]", "DataConst", "0x00,0x65"),
+         "description-mismatch", device(1, "kd4-axis1", "ParamGroup", 1, 1)},
+        {"parameter offset", net(kd4_sub + "/Parameters/ParamGroup[1]/Param[2]", "ByteOffset", "3"),
+         "description-mismatch", device(1, "kd4-axis1", {}, 1, 1, "Rated speed (1/min)")},
+        {"parameter bit offset", net(kd4_sub + "/Parameters/ParamGroup[1]/Param[3]", "BitOffset", "4"),
+         "description-mismatch", device(1, "kd4-axis1", {}, 1, 1, "Stop mode")},
+        {"parameter bit length", net(d0 + "/Slots/Slot[4]/Subslots/Subslot[1]/Parameters/ParamGroup[1]/Param[1]",
+                                     "BitLength", "3"),
+         "description-mismatch", device(0, "nx200-line1", {}, 3, 1, "Filter inputs 0..3")},
+        {"parameter data type", net(kd4_sub + "/Parameters/ParamGroup[1]/Param[3]", "DataType", "Unsigned16"),
+         "description-mismatch", device(1, "kd4-axis1", {}, 1, 1, "Stop mode")},
+        {"object UUID local index", net(d1, "ObjectUUID_LocalIndex", "2"), "description-mismatch",
+         kd4("ObjectUUID_LocalIndex")},
+        {"data subslot left out", net(nx_slot3 + "/Subslots/Subslot[1]", "ParameterizationDisallowed", "true"),
+         "submodule-data-left-out", device(0, "nx200-line1", "ParameterizationDisallowed", 3, 1)},
+        {"parameterization of an interface", net(d1 + "/Slots/Slot[1]/Subslots/Subslot[2]",
+                                                  "ParameterizationDisallowed", "true"),
+         "description-mismatch", device(1, "kd4-axis1", "ParameterizationDisallowed", 0, 32768)},
         {"unknown slot", net(d0 + "/Slots/Slot[17]", "SlotNumber", "40"), "slot-unknown",
          device(0, "nx200-line1", {}, 40)},
         {"submodule not allowed", net(nx_slot3 + "/Subslots/Subslot[1]", "Submodule_ID", "SM_DO16"),
@@ -333,6 +437,15 @@ TEST(ProjectCheck, EachSeededMistakeIsFoundWithItsRuleAndPlace) {
          var(zv::kSlaveToMaster, 7, "Enable"), Severity::Warning},
         {"outside every group", [](Project&) {}, "ethercat-group-none", var(zv::kSlaveToMaster, 8, "Name"),
          Severity::Warning},
+        {"Array of Length 256", attr(kVars, kStoM + "[9]", "Length", "256"), "ethercat-length",
+         var(zv::kSlaveToMaster, 9, "Length")},
+        {"groups of 257 variables", attr("EtherCAT_Slave_Group.xml", "//Slave_to_Master/row[1]", "Num_Variables", "255"),
+         "ethercat-group-size", [] {
+             FindingPlace w = in_file("EtherCAT_Slave_Group.xml");
+             w.direction = zv::kSlaveToMaster;
+             return w;
+         }()},
+        {"process data beyond the controller's addresses", many_arrays, "ethercat-address-space", in_file(kVars)},
         // freshness
         {"banks older than ParGen.xml", banks_then_edit, "banks-stale", in_file("ParGen.xml"), Severity::Warning},
         {"ESI file older than ParGen.xml", old_esi, "esi-stale", in_file("Converter_ESI.xml"), Severity::Warning},
@@ -397,6 +510,28 @@ TEST(ProjectCheck, EveryRefusalOfTheCompilerIsAnError) {
     }
 }
 
+// One cause repeated on every row is a few findings and a count, not hundreds.
+TEST(ProjectCheck, RepeatsOfOneRuleAreCounted) {
+    Project p;
+    zv::VariableLists v;
+    for (int i = 0; i < 257; ++i)
+        v.Slave_To_Master.push_back({"Y", "UInt8", "1", "v" + std::to_string(i), "", "0", "0", "", ""});
+    zv::write_variables_file(p.file(kVars), v);
+    const zv::CheckReport r = zv::check_project(p.s, zv::builtin_texts());
+    std::map<std::string, int> per_rule;
+    for (const auto& f : r.findings) ++per_rule[f.rule];
+    for (const auto& [rule, n] : per_rule) EXPECT_LE(n, 6) << rule << "\n" << dump(r);
+    // Rows 2 to 256 carry a wrong position: five listed, 250 counted in one line.
+    ASSERT_EQ(per_rule["ethercat-position"], 6) << dump(r);
+    const auto last = std::find_if(r.findings.rbegin(), r.findings.rend(),
+                                   [](const zv::Finding& f) { return f.rule == "ethercat-position"; });
+    EXPECT_EQ(last->message, "250 more findings of this kind (ethercat-position) are not listed.");
+    FindingPlace summary = in_file(kVars);
+    summary.direction = zv::kSlaveToMaster;
+    EXPECT_EQ(last->where, summary);
+    EXPECT_EQ(last->severity, zv::Severity::Error);
+}
+
 // A converter without an address is one mistake, not one per device; a gateway
 // that is off is not judged.
 TEST(ProjectCheck, ConverterAddressUnsetIsOneFinding) {
@@ -432,7 +567,7 @@ TEST(ProjectCheck, MessagesSayWhatTheDeviceWouldGet) {
 }
 
 // Each access point of the catalog, added as the network dialog adds it with a
-// fitting address, deserves only the findings about its default name of station.
+// fitting address, deserves no finding: its default name obeys the rule.
 TEST(ProjectCheck, CatalogDevicesWithTheirDefaults) {
     for (const auto& entry : fs::directory_iterator(kCatalog)) {
         if (entry.path().extension() != ".xml") continue;
@@ -455,13 +590,9 @@ TEST(ProjectCheck, CatalogDevicesWithTheirDefaults) {
             const std::string station = form.List_PROFINET_Device.back()->FNameOfStation;
             ASSERT_TRUE(form.Btn_OK(p.file(kNet)));
 
+            EXPECT_FALSE(zv::name_of_station_problem(station, zv::kDeviceNameOfStationMax)) << station;
             const zv::CheckReport r = zv::check_project(p.s, zv::builtin_texts());
-            const bool upper = std::any_of(station.begin(), station.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
-            for (const auto& f : r.findings) {
-                if (f.rule == "ethercat-group-none") continue;
-                EXPECT_TRUE(upper && f.rule == "name-of-station-syntax") << dump(r);
-            }
-            EXPECT_EQ(r.errors(), upper ? 1 : 0) << station << "\n" << dump(r);
+            for (const auto& f : r.findings) EXPECT_EQ(f.rule, "ethercat-group-none") << dump(r);
         }
     }
 }

@@ -31,7 +31,7 @@ TEST(CliNetwork, AddShowResave) {
     ASSERT_EQ(r.code, 0) << r.err;
     auto added = nlohmann::json::parse(r.out);
     EXPECT_EQ(added["device_name"], "Test Head B");
-    EXPECT_EQ(added["name_of_station"], "HEAD-B");
+    EXPECT_EQ(added["name_of_station"], "head-b");  // the description's "HEAD-B", as the rule allows
 
     r = cli({"network", "show", dir});
     ASSERT_EQ(r.code, 0) << r.err;
@@ -233,7 +233,7 @@ TEST(CliNetwork, Refusals) {
 namespace {
 
 // A project with device 0 "io-a" (head A: slots 0, 1, 2 with DI, 3, 5) and
-// device 1 "HEAD-B" (head B).
+// device 1 "head-b" (head B).
 struct EditProject {
     zvtest::TempDir project;
     std::string dir = project.path.string();
@@ -308,7 +308,7 @@ TEST(CliNetworkEdit, SetTakesListTextsOrValuesAndWarnsAboutTypedValues) {
 
 TEST(CliNetworkEdit, DeviceProperties) {
     EditProject e;
-    auto d = e.ok({"network", "device", "HEAD-B", "--name-of-station", std::string(31, 'b'), "--ip", "10.0.0.7",
+    auto d = e.ok({"network", "device", "head-b", "--name-of-station", std::string(31, 'b'), "--ip", "10.0.0.7",
                    "--new-session-spi", "1", "--reset-data", "1"});
     EXPECT_EQ(d["name_of_station"], std::string(31, 'b'));
     EXPECT_EQ(d["ip_address"], "10.0.0.7");
@@ -339,14 +339,18 @@ TEST(CliNetworkEdit, Remove) {
     ASSERT_EQ(cli({"network", "remove", e.dir, "1"}).code, 0);
     const auto j = e.show();
     ASSERT_EQ(j.size(), 1u);
-    EXPECT_EQ(j[0]["name_of_station"], "HEAD-B");
+    EXPECT_EQ(j[0]["name_of_station"], "head-b");
     EXPECT_TRUE(fs::exists(e.project / ("GSDML/" + kGsdml)));  // the copy stays
 }
 
 TEST(CliNetworkEdit, RefusalsLeaveTheFileAsItWas) {
     EditProject e;
     e.ok({"network", "device", "0", "--answer-factor", "255"});
-    e.ok({"network", "add", kFixture.string(), "--name-of-station", "io-a"});  // a second io-a
+    // A second io-a, as only a hand-edited file can hold it.
+    e.ok({"network", "add", kFixture.string(), "--name-of-station", "io-second"});
+    std::string text = zvtest::slurp(e.file);
+    text.replace(text.find("io-second"), 9, "io-a");
+    zvtest::spit(e.file, text);
     const std::string before = zvtest::slurp(e.file);
     struct Case {
         std::vector<std::string> args;
@@ -355,7 +359,7 @@ TEST(CliNetworkEdit, RefusalsLeaveTheFileAsItWas) {
     } cases[] = {
         // Devices.
         {{"plug", "io-x", "1", "MOD_AO"}, 1,
-         "No device has the name of station \"io-x\" (devices: 0 \"io-a\", 1 \"HEAD-B\", 2 \"io-a\")\n"},
+         "No device has the name of station \"io-x\" (devices: 0 \"io-a\", 1 \"head-b\", 2 \"io-a\")\n"},
         {{"plug", "io-a", "1", "MOD_AO"}, 1,
          "Devices 0, 2 all have the name of station \"io-a\": give the device number instead\n"},
         {{"remove", "3"}, 1, "The network has no device 3 (its devices are numbered 0 to 2)\n"},
@@ -386,6 +390,18 @@ TEST(CliNetworkEdit, RefusalsLeaveTheFileAsItWas) {
         {{"device", "0", "--update-time", "8", "--answer-factor", "241"}, 1, "Answer Time must be lower or equal to 1920\n"},
         {{"device", "0", "--update-time", "3"}, 1, "The device offers no update time of 3 ms (it offers: 1, 2, 4, 8)\n"},
         {{"device", "0", "--answer-factor", "256"}, 1, "The answer factor is 3 to 255\n"},
+        {{"device", "1", "--name-of-station", "io_b"}, 1,
+         "Error!! Name of station \"io_b\": The name of station holds \"_\"; only a-z, 0-9, \"-\" and \".\" are "
+         "allowed.\n"},
+        {{"device", "1", "--name-of-station", "io-b-"}, 1,
+         "Error!! Name of station \"io-b-\": The label \"io-b-\" begins or ends with \"-\".\n"},
+        {{"device", "1", "--name-of-station", "IO-A"}, 1,
+         "Error!! Name of station \"IO-A\": The name of station holds upper-case letters; in lower case it would be "
+         "\"io-a\".\n"},
+        {{"device", "1", "--name-of-station", "1.2.3.4"}, 1,
+         "Error!! Name of station \"1.2.3.4\": The name of station has the form of an IP address.\n"},
+        {{"device", "1", "--name-of-station", "io-a"}, 1,
+         "Error!! Device 0 already has the name of station \"io-a\".\n"},
         // A valid name does not save when a later option is refused.
         {{"device", "1", "--name-of-station", "new", "--ip", "1.2.3"}, 1, "IP Address must be Valid (Ex. 192.168.1.112)\n"},
         // Usage.

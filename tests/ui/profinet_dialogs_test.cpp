@@ -196,13 +196,16 @@ TEST(ProfinetDialogs, NameOfStationRuleWhenTheFieldIsLeft) {
     NetworkGui f;
     auto& d = f.net();
     f.in_network([&] {
+        zvtest::retype(d.E_Dev_DevProp_IPAddress, "10.0.0.9");
+        zvtest::click(d.E_Dev_DevProp_NameStation);
         zvtest::retype(d.E_Dev_DevProp_NameStation, "Line_3");
         zvtest::click(d.E_Dev_DevProp_IPAddress);
         zvtest::settle();
         ASSERT_EQ(f.prompter.shown.size(), 1u);
         EXPECT_EQ(f.prompter.shown[0].kind, "error");
         EXPECT_NE(f.prompter.shown[0].text.find("Error!! Name of station \"Line_3\": The name of station holds "
-                                                "upper-case letters; in lower case it would be \"line_3\"."),
+                                                "upper-case letters; in lower case it would be \"line_3\". The name of station "
+                                                "holds \"_\"; only a-z, 0-9, \"-\" and \".\" are allowed."),
                   std::string::npos)
             << f.prompter.shown[0].text;
         EXPECT_EQ(QApplication::focusWidget(), d.E_Dev_DevProp_NameStation);
@@ -293,7 +296,7 @@ TEST(ProfinetDialogs, AddFromCatalogCopiesTheChosenDevice) {
         EXPECT_EQ(d.form().selected_row(), 2);
         EXPECT_EQ(d.form().List_PROFINET_Device[1]->FDeviceNameID, "T_DAP_A");
         EXPECT_EQ(d.form().List_PROFINET_Device[1]->FDeviceCategoryRef, "Head modules");
-        EXPECT_EQ(d.E_Dev_DevProp_NameStation->text().toStdString(), "HEAD-A");
+        EXPECT_EQ(d.E_Dev_DevProp_NameStation->text().toStdString(), "head-a-2");
 
         // Cancel in the catalog adds nothing.
         zvtest::when_modal([&](QWidget*) { zvtest::click(f.app.catalog->Btn_Cancel); });
