@@ -597,6 +597,46 @@ TEST(ProjectCheck, CatalogDevicesWithTheirDefaults) {
     }
 }
 
+// A description without timing properties: the check allows exactly the update
+// times the network dialog offers (send clock 32, reduction ratio 2), no more.
+// Interface and port submodules listed without an ID cannot be chosen, so
+// they cannot be missing either.
+TEST(ProjectCheck, DescriptionsWithoutTimingOrSubmoduleIds) {
+    const std::string original = zvtest::slurp(fs::path(ZV_FIXTURES) / "profinet" / "GSDML-V2.4-Zv-EmptyTextId-20260101.xml");
+    ASSERT_EQ(original.find("TimingProperties"), std::string::npos);
+    std::string no_ids = original;
+    for (const std::string id : {"ID=\"IF_E\" ", "ID=\"PORT1_E\" "}) no_ids.erase(no_ids.find(id), id.size());
+    for (const auto& [name, text] : {std::pair{"GSDML-V2.4-Zv-Plain-20260101.xml", original},
+                                     std::pair{"GSDML-V2.4-Zv-NoIds-20260101.xml", no_ids}}) {
+        SCOPED_TRACE(name);
+        Project p;
+        fs::remove(p.file(kNet));
+        const fs::path gsdml = p.dir / name;
+        zvtest::spit(gsdml, text);
+        zv::TGSDML catalog;
+        ASSERT_TRUE(zv::decode_gsdml_file(catalog, gsdml));
+        const auto& ap = catalog.ProfileBody.ApplicationProcess.DeviceAccessPointList->DevAccPointItemList.front();
+        zv::StringTable table;
+        zvtest::ScriptedPrompter prompter;
+        zv::ProfinetNetworkForm form(table, prompter);
+        form.FormShow(p.file(kNet), p.s.Project_Path);
+        ASSERT_EQ(form.add_device(catalog, ap.ModuleInfo.FName,
+                                  catalog.GetString_ExternalTextList(ap.ModuleInfo.FName), "", ap.FID,
+                                  p.s.Project_Path),
+                  zv::ProfinetNetworkForm::Added::Yes);
+        ASSERT_TRUE(form.ip_address_left("192.168.2.40"));
+        EXPECT_EQ(form.panel.update_items, std::vector<std::string>{"2"});
+        ASSERT_TRUE(form.Btn_OK(p.file(kNet)));
+        zv::CheckReport r = zv::check_project(p.s, zv::builtin_texts());
+        for (const auto& f : r.findings) EXPECT_EQ(f.rule, "ethercat-group-none") << dump(r);
+
+        // 1 ms (ratio 1), which the dialog does not offer, is refused.
+        both(net(kDev + "[1]", "ReductionRadio", "1"), net(kDev + "[1]", "UpdateTime", "0"))(p);
+        r = zv::check_project(p.s, zv::builtin_texts());
+        EXPECT_TRUE(has(r, "reduction-ratio", device(0, "head-e", "ReductionRadio"), zv::Severity::Error)) << dump(r);
+    }
+}
+
 TEST(ProjectCheck, NothingButAnEmptyFolderIsFine) {
     zvtest::TempDir d;
     zv::ShellState s;
