@@ -151,9 +151,10 @@ DevicePlan plan_device(const ProfinetTables& t, const std::string& which) {
     return p;
 }
 
-Cycle choose_cycle(std::uint16_t send_clock, std::uint16_t reduction, const std::vector<int>& allowed) {
+Cycle choose_cycle(std::uint16_t send_clock, std::uint16_t reduction, std::uint16_t factor,
+                   const std::vector<int>& allowed) {
     Cycle c{send_clock, std::max<std::uint16_t>(reduction, 1), false};
-    if (c.ms() >= kHeldCycleMs || allowed.empty()) return c;
+    if (c.ms() * std::max<std::uint16_t>(factor, 1) >= kHeldSpanMs || allowed.empty()) return c;
     const int slowest = *std::max_element(allowed.begin(), allowed.end());
     if (slowest > c.reduction && slowest <= 0xFFFF) {
         c.reduction = static_cast<std::uint16_t>(slowest);
@@ -235,7 +236,9 @@ std::vector<DiffLine> describe_differences(const ModuleDiff& diff, const DeviceP
 
 bool IoCheckReport::accepted() const {
     if (!connected || !parameter_end || !application_ready || !released || !refusal.empty()) return false;
-    if (!differences.empty() || !alarms.empty() || !frame_problems.empty() || frames_in == 0) return false;
+    // A frame missed now and then is said, but is no refusal; a stopped
+    // exchange, a bad provider status or an ended relation is.
+    if (!differences.empty() || !alarms.empty() || !exchange_failed.empty() || frames_in == 0) return false;
     return std::all_of(records.begin(), records.end(), [](const RecordResult& r) { return r.accepted; });
 }
 
@@ -252,7 +255,7 @@ struct IoCheck::Impl {
     std::map<Key, Bytes> outputs;
     std::vector<InputSeen> inputs;
     std::vector<std::string> events;  // alarms and frame problems for the step list
-    std::vector<std::string> alarms, frame_problems;
+    std::vector<std::string> alarms, frame_problems, failures;
     int frames_in = 0, frames_out = 0, missed = 0;
     std::atomic<bool> device_ended{false};
     std::atomic<bool> releasing{false};  // what the device does after our release is no fault
@@ -343,6 +346,7 @@ struct IoCheck::Impl {
             }
             device_ended = true;
             frame_problems.push_back(T(3336, {why}));
+            failures.push_back(frame_problems.back());
             events.push_back(frame_problems.back());
             return;
         }
@@ -402,6 +406,7 @@ struct IoCheck::Impl {
                 std::lock_guard<std::mutex> g(m);
                 frame_problems.push_back(
                     T(3332, {std::to_string(duration_cast<milliseconds>(now - last_in).count())}));
+                failures.push_back(frame_problems.back());
                 events.push_back(frame_problems.back());
             }
             const auto left = duration_cast<milliseconds>(next - Clock::now()).count();
@@ -442,6 +447,7 @@ struct IoCheck::Impl {
             } catch (const std::exception& e) {
                 std::lock_guard<std::mutex> g(m);
                 frame_problems.push_back(e.what());
+                failures.push_back(e.what());
                 events.push_back(e.what());
             }
         });
@@ -688,7 +694,9 @@ struct IoCheck::Impl {
         rep.name_of_station = plan.name_of_station;
         rep.ip = ip_text(plan.ip);
         device_ip = ip_value(plan.ip);
-        cycle = choose_cycle(plan.send_clock, plan.reduction, opt.allowed_reductions);
+        cycle = choose_cycle(plan.send_clock, plan.reduction,
+                             std::min(plan.input_cr.DataHoldFactor, plan.input_cr.WatchDogRatio),
+                             opt.allowed_reductions);
         rep.cycle = cycle;
         step(T(3305, {std::to_string(plan.index), plan.name_of_station, rep.ip, opt.interface}));
 
@@ -763,6 +771,7 @@ struct IoCheck::Impl {
             std::lock_guard<std::mutex> g(m);
             rep.alarms = alarms;
             rep.frame_problems = frame_problems;
+            rep.exchange_failed = failures;
             rep.frames_in = frames_in;
             rep.frames_out = frames_out;
             rep.frames_missed = missed;
@@ -770,9 +779,11 @@ struct IoCheck::Impl {
             if (missed > 0) late.push_back(T(3331, {std::to_string(missed)}));
             if (ok && frames_in == 0) late.push_back(T(3342));
             for (const auto& in : inputs)
-                if (in.iops != kIoxsGood && !in.iops_seen.empty())
+                if (in.iops != kIoxsGood && !in.iops_seen.empty()) {
                     late.push_back(
                         T(3341, {std::to_string(in.slot), std::to_string(in.subslot), hex_bytes(&in.iops, 1)}));
+                    rep.exchange_failed.push_back(late.back());
+                }
             for (const auto& s : plan.submodules) {
                 if (!s.out_offset || s.out_length == 0) continue;
                 auto it = outputs.find({s.slot, s.subslot});

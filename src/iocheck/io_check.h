@@ -52,13 +52,18 @@ DevicePlan plan_device(const ProfinetTables& t, const std::string& which);
 
 // The cycle the check runs: the project's when a process without real-time
 // priority can hold it, else the slowest reduction ratio `allowed` offers.
+// Held means that the frames a device may miss before it gives up (the data
+// hold factor, or the watchdog factor when smaller) span at least
+// kHeldSpanMs: a normal process is late by some tens of milliseconds now and
+// then, never by that much.
 struct Cycle {
     std::uint16_t send_clock = 0, reduction = 0;
     bool slowed = false;
     double ms() const { return send_clock * reduction * 0.03125; }
 };
-inline constexpr double kHeldCycleMs = 8.0;
-Cycle choose_cycle(std::uint16_t send_clock, std::uint16_t reduction, const std::vector<int>& allowed);
+inline constexpr double kHeldSpanMs = 96.0;
+Cycle choose_cycle(std::uint16_t send_clock, std::uint16_t reduction, std::uint16_t factor,
+                   const std::vector<int>& allowed);
 
 // What the device said, step by step.
 struct DiffLine {
@@ -103,6 +108,7 @@ struct IoCheckReport {
     std::vector<RecordResult> records;
     std::vector<std::string> alarms;
     std::vector<std::string> frame_problems;  // missed frames, watchdog, device stopped
+    std::vector<std::string> exchange_failed;  // those of them that fail the check
     int frames_in = 0, frames_out = 0, frames_missed = 0;
     std::vector<InputSeen> inputs;
     std::vector<OutputSent> outputs;

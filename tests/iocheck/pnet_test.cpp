@@ -4,6 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <thread>
+
 #include "common/pnet_peer.h"
 #include "common/test_support.h"
 
@@ -149,11 +151,20 @@ TEST_F(IoCheckPnet, ConnectsWritesRecordsAndExchangesDataBothWays) {
     EXPECT_NE(slurp(link.device_dir() / "leds.log").find("led 1 1"), std::string::npos);
     EXPECT_GT(c.out["frames_in"], 0);
     EXPECT_EQ(c.out["frames_missed"], 0);
+    // The project's 1 ms cannot be held: the slowest ratio the device allows runs, and says so.
+    EXPECT_TRUE(c.out["cycle_slowed"]);
+    EXPECT_EQ(c.out["reduction_ratio"], 512);
+    EXPECT_NE(c.steps.find("the check runs 512 ms (reduction ratio 512)"), std::string::npos);
 
+    // 32 ms can be held: it runs as the project says.
+    cli({"network", "device", project, "0", "--update-time", "32"});
     Check again = iocheck();
     EXPECT_EQ(again.code, 0) << again.steps;
     EXPECT_NE(again.steps.find("Found \"rt-labs-dev\" at 10.7.0.2"), std::string::npos) << again.steps;
     EXPECT_EQ(again.steps.find("until it restarts"), std::string::npos) << again.steps;
+    EXPECT_FALSE(again.out["cycle_slowed"]);
+    EXPECT_EQ(again.out["cycle_ms"], 32.0);
+    EXPECT_GT(again.out["frames_in"], 30);
     // Outputs are zero unless set: the echo gives 0 back.
     EXPECT_EQ((*input_of(again.out, 3, 1))["last"], "0000000000000000");
 
@@ -178,6 +189,20 @@ TEST_F(IoCheckPnet, ConnectsWritesRecordsAndExchangesDataBothWays) {
 }
 
 }  // namespace
+
+// A device that stops in the middle of the exchange trips the watchdog.
+TEST_F(IoCheckPnet, DeviceThatStopsSendingTripsTheWatchdog) {
+    Check c;
+    std::thread run([&] { c = iocheck({"--seconds", "8"}); });
+    // Finding (2.5 s) and connecting take about 4 s; the exchange runs 8.
+    std::this_thread::sleep_for(std::chrono::seconds(7));
+    link.stop_device();
+    run.join();
+    EXPECT_EQ(c.code, 1) << c.steps;
+    EXPECT_TRUE(c.out["application_ready"]) << c.steps;
+    EXPECT_NE(c.steps.find("the watchdog expired."), std::string::npos) << c.steps;
+    EXPECT_FALSE(c.out["accepted"]);
+}
 
 // Hand-edited tables that the device refuses, each said with its place.
 struct Refusal {

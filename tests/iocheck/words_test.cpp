@@ -118,3 +118,27 @@ TEST(IoCheckWords, CutShortModuleDifferenceIsSaidNotGuessed) {
     ConnectAnswer a = read_connect_answer(block);
     EXPECT_EQ(a.problem, "block 0x8104 is cut short");
 }
+
+TEST(IoCheckCycle, ProjectCycleWhenHeldElseTheSlowestTheDeviceAllows) {
+    const std::vector<int> allowed = {1, 2, 4, 8, 16, 32, 64, 128, 256, 512};
+    struct Case {
+        std::uint16_t send_clock, reduction, factor;
+        std::vector<int> allowed;
+        std::uint16_t runs;
+        bool slowed;
+    } cases[] = {
+        {32, 32, 3, allowed, 32, false},   // 32 ms x 3 frames = 96 ms: held
+        {32, 16, 3, allowed, 512, true},   // 16 ms x 3 is not
+        {32, 1, 3, allowed, 512, true},    // 1 ms
+        {32, 16, 6, allowed, 16, false},   // a larger factor holds 16 ms
+        {32, 1, 3, {1, 2, 4}, 4, true},    // the slowest of what the device allows
+        {32, 1, 3, {}, 1, false},          // it allows nothing known: the project's
+        {32, 64, 3, {1, 2}, 64, false},    // held already: never made faster
+    };
+    for (const auto& c : cases) {
+        const Cycle got = choose_cycle(c.send_clock, c.reduction, c.factor, c.allowed);
+        EXPECT_EQ(got.reduction, c.runs) << c.reduction << " x " << c.factor;
+        EXPECT_EQ(got.slowed, c.slowed) << c.reduction << " x " << c.factor;
+        EXPECT_EQ(got.send_clock, c.send_clock);
+    }
+}
