@@ -216,6 +216,18 @@ TEST(ProjectCheck, EachSeededMistakeIsFoundWithItsRuleAndPlace) {
         for (int i = 0; i < 17; ++i) g.Master_to_Slave.push_back({"g" + std::to_string(i), "1", ""});
         zv::write_group_file(p.file("EtherCAT_Slave_Group.xml"), g);
     };
+    const auto kd4_max_data = [](Project& p) {
+        const fs::path copy = p.file("GSDML") / "GSDML-V2.34-Kestrel-KD4-20240915.xml";
+        std::string text = zvtest::slurp(copy);
+        const std::string io = "MaxOutputLength=\"64\"";
+        text.replace(text.find(io), io.size(), io + " MaxDataLength=\"10\"");
+        zvtest::spit(copy, text);
+    };
+    const auto many_named_groups = [](Project& p) {
+        zv::GroupLists g;
+        for (int i = 0; i < 257; ++i) g.Slave_to_Master.push_back({"g" + std::to_string(i), "1", ""});
+        zv::write_group_file(p.file("EtherCAT_Slave_Group.xml"), g);
+    };
     const auto many_arrays = [](Project& p) {
         zv::VariableLists v;
         for (int i = 0; i < 100; ++i) {
@@ -320,6 +332,13 @@ TEST(ProjectCheck, EachSeededMistakeIsFoundWithItsRuleAndPlace) {
          device(0, "nx200-line1", "Module_ID", 3)},
         {"fixed module replaced", net(d0 + "/Slots/Slot[2]", "Module_ID", "MOD_DI16"), "module-fixed",
          device(0, "nx200-line1", "Module_ID", 1)},
+        {"slot number not a number", net(nx_slot3, "SlotNumber", "three"), "slot-number",
+         device(0, "nx200-line1", "SlotNumber")},
+        {"subslot number not a number", net(nx_slot3 + "/Subslots/Subslot[1]", "SubslotNumber", "one"),
+         "subslot-number", device(0, "nx200-line1", "SubslotNumber", 3)},
+        {"fixed submodule left out", net(d0 + "/Slots/Slot[1]/Subslots/Subslot[1]", "Submodule_ID", ""),
+         "submodule-fixed", device(0, "nx200-line1", "Submodule_ID", 0, 1)},
+        {"input and output data together too long", kd4_max_data, "data-length", kd4()},
         {"slot listed twice", net(d0 + "/Slots/Slot[4]", "SlotNumber", "2"), "slot-duplicate",
          device(0, "nx200-line1", {}, 2)},
         {"unknown subslot", net(nx_slot3 + "/Subslots/Subslot[1]", "SubslotNumber", "7"), "subslot-unknown",
@@ -407,6 +426,12 @@ TEST(ProjectCheck, EachSeededMistakeIsFoundWithItsRuleAndPlace) {
          [] {
              FindingPlace w = in_file("EtherCAT_Slave_Group.xml");
              w.direction = zv::kMasterToSlave;
+             return w;
+         }()},
+        {"257 groups", many_named_groups, "ethercat-group-count",
+         [] {
+             FindingPlace w = in_file("EtherCAT_Slave_Group.xml");
+             w.direction = zv::kSlaveToMaster;
              return w;
          }()},
         {"group count 0", attr("EtherCAT_Slave_Group.xml", "//Slave_to_Master/row[2]", "Num_Variables", "0"),
