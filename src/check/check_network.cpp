@@ -226,9 +226,12 @@ void check_params(DeviceCheck& c, Node sub, const TGSDML& gsdml, const TPROFINET
             const FindingPlace place = c.at(slot, subslot, name);
             const TValueItem* list = ref ? value_item_of(gsdml, *ref) : nullptr;
             if (list && !list->AssignmentsList.empty()) {
-                const auto v = parse_decimal(trim(value));
+                // Listed as the compiler reads it; a form only the compiler reads is a warning.
+                const auto v = network_int64(trim(value));
                 const bool listed = v && std::any_of(list->AssignmentsList.begin(), list->AssignmentsList.end(),
                                                      [&](const TAssign& a) { return assign_value(a) == *v; });
+                if (listed && !parse_decimal(trim(value)))
+                    c.out.warning("parameter-value-form", place, c.out.text(3434, {value, std::to_string(*v)}));
                 if (!listed) {
                     std::string entries;
                     for (const TAssign& a : list->AssignmentsList)

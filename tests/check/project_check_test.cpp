@@ -172,6 +172,9 @@ TEST(ProjectCheck, CorrectVariantsRaiseNoAlarm) {
         {"one send clock", one_send_clock, {"ethercat-group-none"}},
         {"send clock in hexadecimal", both(one_send_clock, net(d1, "SendClock", "0x20")),
          {"ethercat-group-none", "timing-attribute-form"}},
+        {"list value in hexadecimal",
+         net(d0 + "/Slots/Slot[3]/Subslots/Subslot[1]/Parameters/ParamGroup[1]/Param[1]", "Value", "0x02"),
+         {"ethercat-group-none", "parameter-value-form"}},
         {"name with blanks at its end", net(d1, "NameOfStation", "kd4-axis1 "),
          {"ethercat-group-none", "name-of-station-blanks"}},
     };
