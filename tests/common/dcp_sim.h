@@ -64,7 +64,9 @@ public:
     zv::dcp::Mac own_mac() const override { return own_; }
     void send(const zv::dcp::Bytes& frame) override;
     std::optional<zv::dcp::Bytes> receive(int timeout_ms) override;
+    bool link_up() const override { return link; }
     std::vector<Bytes> sent;  // every frame the program sent
+    bool link = true;         // false: a cable pulled (the devices still answer here)
 
 private:
     using Clock = std::chrono::steady_clock;

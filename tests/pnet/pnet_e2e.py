@@ -263,8 +263,8 @@ def single_device(cli, lab, gsdml):
     lab.stop(dev)
     lab.start(dev)
     d = by_mac(c.scan(), dev["mac"])
-    # A temporary setting also drops the stored one: the device comes back without it.
-    expect(d["name_of_station"] != "io-temp" and d["ip"]["address"] != "10.0.0.6", f"temporary kept: {d}")
+    # A temporary setting also drops the stored one: the device comes back with neither.
+    expect(d["name_of_station"] == "" and d["ip"]["address"] == "0.0.0.0", f"after temporary and restart: {d}")
 
     # Flash LED: the signal LED (2) of the device blinks.
     since = time.time()
@@ -273,7 +273,11 @@ def single_device(cli, lab, gsdml):
     changes = led_changes(dev, since)
     expect(len(changes) >= 2 and {r[3] for r in changes} == {"0", "1"}, f"LED 2 changes: {changes}")
 
-    # An address the device refuses (our own rules let 0.x.x.x through): its refusal, one attempt, exit 1.
+    # A name and an address the device refuses where our own rules let them through (this stack
+    # reserves every "port-" name of 8 characters made of digits and dashes, and 0.x.x.x): its
+    # refusal, after one attempt, exit 1.
+    out, err = c.run("dcp", "set-name", "--interface", "c0", dev["mac"], "port-1-3", want=1)
+    expect(f"Device {dev['mac']} refused Set name of station" in err, f"name refusal: {err}")
     out, err = c.run("dcp", "set-ip", "--interface", "c0", dev["mac"], "0.1.2.3", "255.0.0.0", "0.0.0.0", want=1)
     expect(f"Device {dev['mac']} refused Set IP parameter" in err, f"refusal: {err}")
     # Values our rules refuse are not sent at all (checked in the capture below).
@@ -378,8 +382,15 @@ def dissect(pcap, client_mac):
     return frames
 
 
-def check_capture(pcap, client_mac, required):
+# Requests a device refuses: each goes out exactly once (a refusal is an answer, not asked again).
+REFUSED_ONCE = ['pn_dcp.suboption_device_nameofstation == "port-1-3"', "pn_dcp.suboption_ip_ip == 0.1.2.3"]
+
+
+def check_capture(pcap, client_mac, required, refused_once):
     frames = dissect(pcap, client_mac)
+    for f in refused_once:
+        sent = sh("tshark", "-r", pcap, "-Y", f"eth.src == {client_mac} && {f}").stdout.strip().splitlines()
+        expect(len(sent) == 1, f"{f}: sent {len(sent)} times")
     # What our own rules refuse never goes out.
     refused = sh("tshark", "-r", pcap, "-Y", "pn_dcp.suboption_ip_ip == 10.0.0.255").stdout.strip()
     expect(not refused, f"a refused address was sent: {refused}")
@@ -454,7 +465,7 @@ def main():
             stop_process(lab.capturing)
             client_mac = json.loads(sh(IP, "-n", lab.ctl, "-j", "link", "show", "c0").stdout)[0]["address"]
             required = {"identify", "ip", "name"} | ({"signal"} if body is single_device or a.ui else set())
-            n = check_capture(lab.pcap, client_mac, required)
+            n = check_capture(lab.pcap, client_mac, required, REFUSED_ONCE if body is single_device else [])
             print(f"ok   {name} ({time.time() - t0:.1f} s, {n} frames of the client read by tshark)")
         except (Failure, Timeout) as e:
             status = 1

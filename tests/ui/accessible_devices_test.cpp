@@ -193,6 +193,22 @@ TEST(AccessibleDevices, NoInterfaceOrNoRightsIsToldAndNothingRuns) {
         zvtest::click(w->Btn_Close);
     });
 
+    // An interface without a link is marked in the list, and a scan on it says so.
+    w->list_interfaces = [] { return std::vector<zv::dcp::NetInterface>{{"sim0", {}, {}, false}}; };
+    w->open_wire = [&f](const std::string&) -> std::unique_ptr<zv::dcp::DcpWire> {
+        auto wire = std::make_unique<zvtest::FakeWire>(f.sim);
+        wire->link = false;
+        return wire;
+    };
+    f.in_accessible([&](TFAccessible_Devices*) {
+        EXPECT_NE(w->CB_Interface->currentText().toStdString().find("(no link)"), std::string::npos);
+        zvtest::click(w->Btn_Scan);
+        ASSERT_TRUE(wait_idle(w));
+        EXPECT_NE(w->L_Status->text().toStdString().find("The interface sim0 has no link"), std::string::npos)
+            << w->L_Status->text().toStdString();
+        zvtest::click(w->Btn_Close);
+    });
+
     w->list_interfaces = [] { return std::vector<zv::dcp::NetInterface>{{"sim0", {}, {}}}; };
     w->open_wire = [](const std::string&) -> std::unique_ptr<zv::dcp::DcpWire> {
         throw zv::Error("DCP needs raw Ethernet access");

@@ -63,6 +63,8 @@ TFAccessible_Devices::TFAccessible_Devices(GuiApp& app, QWidget* parent)
     Busy->setObjectName("Busy");
     Busy->hide();
     L_Status = make_label(this, "L_Status");
+    // Findings (names held twice, no link) can be long: they wrap instead of widening the window.
+    L_Status->setWordWrap(true);
     top->addWidget(L_Interface);
     top->addWidget(CB_Interface);
     top->addWidget(Btn_Scan);

@@ -76,7 +76,14 @@ void create_profinet_windows(GuiApp& app) {
                              fresh.device_id = 0x0004;
                              fresh.type_of_station = "IO device";
                              s.devices.push_back(fresh);
-                             if (!s.devices.empty() && s.devices[0].ip) s.devices[0].ip->address[3] ^= 1;
+                             if (!s.devices.empty() && s.devices[0].ip) {
+                                 // A second device under the first name, as a wiring mistake shows it.
+                                 dcp::DeviceInfo twin = s.devices[0];
+                                 twin.mac[5] = 0x02;
+                                 twin.ip->address[3] ^= 0x40;
+                                 s.devices.push_back(twin);
+                                 s.devices[0].ip->address[3] ^= 1;
+                             }
                              w->show_scan(s);
                              return static_cast<QWidget*>(w);
                          }});
