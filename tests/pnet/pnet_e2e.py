@@ -129,9 +129,15 @@ class Lab:
                              stderr=subprocess.STDOUT, start_new_session=True)
         dev["proc"] = p
         self.procs.append((p, "pn_dev"))
-        time.sleep(1.5)  # its start-up: links, storage, LEDs
-        if p.poll() is not None:
-            raise Failure("pn_dev ended at once:\n" + open(log.name).read()[-2000:])
+        # It is up once it has set its LEDs (a new line in leds.log); a loaded machine may take a while.
+        leds = os.path.join(dev["home"], "leds.log")
+        before = os.path.getsize(leds) if os.path.exists(leds) else 0
+        end = time.time() + 20
+        while time.time() < end and (not os.path.exists(leds) or os.path.getsize(leds) == before):
+            if p.poll() is not None:
+                raise Failure("pn_dev ended at once:\n" + open(log.name).read()[-2000:])
+            time.sleep(0.05)
+        time.sleep(0.5)
 
     def stop(self, dev):
         stop_process(dev["proc"])
@@ -269,7 +275,9 @@ def single_device(cli, lab, gsdml):
     # Flash LED: the signal LED (2) of the device blinks.
     since = time.time()
     c.run("dcp", "blink", "--interface", "c0", dev["mac"])
-    time.sleep(1.5)
+    end = time.time() + 5
+    while time.time() < end and len(led_changes(dev, since)) < 2:
+        time.sleep(0.1)
     changes = led_changes(dev, since)
     expect(len(changes) >= 2 and {r[3] for r in changes} == {"0", "1"}, f"LED 2 changes: {changes}")
 
@@ -287,6 +295,11 @@ def single_device(cli, lab, gsdml):
 
     # The link gone: the scan says so.
     sh(IP, "-n", dev["ns"], "link", "set", "pn0", "down")
+    # The kernel tells the loss of the carrier a moment later (the link's operational state).
+    end = time.time() + 5
+    while time.time() < end and json.loads(sh(IP, "-n", lab.ctl, "-j", "link", "show", "c0").stdout)[0][
+            "operstate"] == "UP":
+        time.sleep(0.05)
     out, _ = c.run("dcp", "interfaces")
     expect([i["carrier"] for i in out if i["name"] == "c0"] == [False], f"no carrier: {out}")
     out, err = c.run("dcp", "scan", "--interface", "c0", "--timeout-ms", "400")
