@@ -51,23 +51,35 @@ def sh(*args, check=True, **kw):
     return r
 
 
+def delete_namespace(name):
+    """Whatever still runs in it is killed first, so nothing outlives the namespace."""
+    for pid in sh(IP, "netns", "pids", name, check=False).stdout.split():
+        try:
+            os.kill(int(pid), signal.SIGKILL)
+        except (ProcessLookupError, ValueError):
+            pass
+    sh(IP, "netns", "del", name, check=False)
+
+
+def running(pid):
+    """Whether the run of that PID is still going (not a zombie, not a PID used again)."""
+    try:
+        return b"pnet_e2e" in open(f"/proc/{pid}/cmdline", "rb").read()
+    except OSError:
+        return False
+
+
 def clean_leftovers():
     """Namespaces, their processes and folders of runs that were killed before they could clean up."""
     names = sh(IP, "netns", "list", check=False).stdout.split()
     for name in names:
         m = re.fullmatch(PREFIX + r"(\d+)-\w+", name)
-        if not m or os.path.exists(f"/proc/{m.group(1)}"):
-            continue
-        for pid in sh(IP, "netns", "pids", name, check=False).stdout.split():
-            try:
-                os.kill(int(pid), signal.SIGKILL)
-            except (ProcessLookupError, ValueError):
-                pass
-        sh(IP, "netns", "del", name, check=False)
+        if m and not running(m.group(1)):
+            delete_namespace(name)
     tmp = tempfile.gettempdir()
     for name in os.listdir(tmp):
         m = re.fullmatch(r"zv-pnet-(\d+)-\w+", name)
-        if m and not os.path.exists(f"/proc/{m.group(1)}"):
+        if m and not running(m.group(1)):
             shutil.rmtree(os.path.join(tmp, name), ignore_errors=True)
 
 
@@ -161,12 +173,7 @@ class Lab:
         for p, _ in reversed(self.procs):
             stop_process(p)
         for ns in reversed(self.namespaces):
-            for pid in sh(IP, "netns", "pids", ns, check=False).stdout.split():
-                try:
-                    os.kill(int(pid), signal.SIGKILL)
-                except (ProcessLookupError, ValueError):
-                    pass
-            sh(IP, "netns", "del", ns, check=False)
+            delete_namespace(ns)
 
 
 def stop_process(p):
