@@ -36,7 +36,7 @@ void ProfinetModulesForm::Init_Table() {
     for (int c = 0; c < kSlotCols; ++c) {
         slot_columns_[c].width = kSlotDefs[c].width;
         slot_columns_[c].colour = kSlotDefs[c].colour;
-        slot_columns_[c].hint = t_[kSlotDefs[c].text];  // header text kept from creation
+        slot_columns_[c].hint = t_[kSlotDefs[c].text];
         slot_columns_[c].hidden = c >= kColAddrIn && c <= kColQtyOut;
     }
     slot_columns_[kColStatus].editor = slot_columns_[kColWordPos].editor = ColumnEditor::CheckBox;
@@ -48,6 +48,13 @@ void ProfinetModulesForm::Init_Table() {
     }
     prepare_slot_grid(2);
     clear_parameters();
+}
+
+void ProfinetModulesForm::Set_Lang() {
+    for (int c = 0; c < kSlotCols; ++c)
+        ASG_SlotModule.text(0, c) = slot_columns_[c].hint = t_[kSlotDefs[c].text];
+    for (int c = 0; c < kParamCols; ++c)
+        ASG_ModProp.text(0, c) = param_columns_[c].hint = t_[kParamDefs[c].text];
 }
 
 void ProfinetModulesForm::prepare_slot_grid(int rows) {

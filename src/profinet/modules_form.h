@@ -31,6 +31,8 @@ public:
 
     // Column headers and widths; done once, at creation.
     void Init_Table();
+    // The column headers again from the table, after a language change.
+    void Set_Lang();
     // The working copy of Device's slots; the previous one is dropped.
     void Prepare_Temp_Data();
     // On show: the slot table filled, the parameter table cleared.

@@ -48,4 +48,5 @@ for f in ./usr/bin/zevirovave ./usr/bin/zevirovave-cli ./usr/bin/zevirovave-home
   grep -q " $f\$" <<<"$contents" || fail "not in the package: $f"
 done
 dpkg-deb -f "$deb" Depends | grep -q libqt6widgets6 || fail "package does not depend on Qt"
+dpkg-deb -f "$deb" Depends | grep -q qt6-translations-l10n || fail "package does not depend on Qt's translations"
 echo "ok: $(basename "$deb")"

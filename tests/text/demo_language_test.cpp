@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <set>
 
 #include "text/file_io.h"
 #include "text/string_table.h"
@@ -73,5 +74,23 @@ TEST(DemoLanguage, TranslationsParseAndKeepBlanksAndPlaceholders) {
             EXPECT_EQ(en.back() == ' ', tr.back() == ' ') << "entry " << n << ": [" << tr << "]";
             EXPECT_EQ(count_of(en, "%d"), count_of(tr, "%d")) << "entry " << n << ": " << tr;
         }
+    }
+}
+
+// A text one translation leaves in English while the other translates it is
+// an oversight, unless it is a word the language itself uses.
+TEST(DemoLanguage, NoTextLeftInEnglishThatTheOtherLanguageTranslates) {
+    zv::StringTable en, de, it;
+    en.Build_Table();
+    de.Build_Table();
+    it.Build_Table();
+    de.Lng_Parse(ZV_SOURCE_DIR "/demo/LANGUAGE/Deutsch.lng");
+    it.Lng_Parse(ZV_SOURCE_DIR "/demo/LANGUAGE/Italiano.lng");
+    const std::set<std::string> same_word = {"Name", "Position", "Slot", "N", "No", "PROFINET Master", "slot %1",
+                                             "subslot %1"};
+    for (int n = 0; n < zv::StringTable::kSize; ++n) {
+        if (en[n].empty() || same_word.count(en[n])) continue;
+        EXPECT_FALSE(it[n] == en[n] && de[n] != en[n]) << "Italiano entry " << n << ": " << en[n];
+        EXPECT_FALSE(de[n] == en[n] && it[n] != en[n]) << "Deutsch entry " << n << ": " << en[n];
     }
 }

@@ -211,3 +211,47 @@ TEST(CheckReport, FindingsFollowTheChosenLanguage) {
     const std::string position = messages["EtherCAT_Slave.xml, Master an Slave, Zeile 3, Position"];
     EXPECT_TRUE(position.starts_with("Position ist \"9\"; der Variablendialog berechnet ")) << position;
 }
+
+// Check Project grows and shrinks with its window: at any size its buttons
+// stay inside it, and no place or message is cut: places fit their column,
+// messages wrap and their rows are as high as the wrapped text.
+TEST(CheckReport, FollowsTheWindowAndCutsNoText) {
+    DemoGui f;
+    f.seed_mistakes();
+    auto& w = *f.app.check_report;
+    auto nothing_cut = [&] {
+        const QFontMetrics fm(w.Table->font());
+        for (int r = 0; r < w.Table->rowCount(); ++r) {
+            const QString place = w.Table->item(r, 1)->text(), message = w.Table->item(r, 2)->text();
+            const int place_w = w.Table->columnWidth(1) - 8, message_w = w.Table->columnWidth(2) - 8;
+            const int need = std::max(fm.boundingRect(0, 0, place_w, 10000, Qt::TextWordWrap, place).height(),
+                                      fm.boundingRect(0, 0, message_w, 10000, Qt::TextWordWrap, message).height());
+            EXPECT_GE(w.Table->rowHeight(r), need) << message.toStdString();
+            // A place is one line at the window's first size.
+            if (w.width() >= 900) EXPECT_LE(fm.horizontalAdvance(place), place_w) << place.toStdString();
+        }
+    };
+    auto buttons_inside = [&] {
+        for (QPushButton* b : {w.Btn_Copy, w.Btn_Close})
+            EXPECT_TRUE(w.rect().contains(b->geometry())) << b->objectName().toStdString() << " at " << w.width() << "x"
+                                                          << w.height();
+        EXPECT_GE(w.Table->viewport()->height(), 5 * w.Table->verticalHeader()->defaultSectionSize());
+    };
+    zvtest::when_modal([&](QWidget* m) {
+        ASSERT_EQ(m, &w);
+        ASSERT_GE(w.Table->rowCount(), 3);
+        nothing_cut();
+        buttons_inside();
+        const QRect table = w.Table->geometry();
+        zvtest::resize_window(&w, w.size() + QSize(300, 200));
+        EXPECT_EQ(w.Table->width(), table.width() + 300);
+        EXPECT_EQ(w.Table->height(), table.height() + 200);
+        nothing_cut();
+        buttons_inside();
+        zvtest::resize_window(&w, w.minimumSize());
+        nothing_cut();
+        buttons_inside();
+        zvtest::click(w.Btn_Close);
+    });
+    zvtest::click(f.main().button(WizardButton::CheckProject));
+}

@@ -8,6 +8,7 @@
 #include "common/test_support.h"
 #include "ui/shell/gui_app.h"
 #include "ui/shell/main_window.h"
+#include "ui/shell/options_dialog.h"
 
 namespace zvtest {
 
@@ -68,5 +69,9 @@ inline void left_click(QWidget* w) {
     QApplication::sendEvent(w, &press);
     QApplication::sendEvent(w, &release);
 }
+
+// Chooses the language in slot `slot` of the options dialog (the language
+// files sorted by name) with the mouse, answers Yes and closes with OK.
+void choose_language(GuiFixture& f, size_t slot);
 
 }  // namespace zvtest

@@ -3,9 +3,12 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QHeaderView>
+#include <QHBoxLayout>
 #include <QStyle>
+#include <QVBoxLayout>
 
 #include "profinet/network_file.h"
+#include "shell/product.h"
 #include "text/text_util.h"
 #include "ui/ethercat/group_dialog.h"
 #include "ui/ethercat/slave_dialog.h"
@@ -29,19 +32,35 @@ TFCheckReport::TFCheckReport(GuiApp& app) : QDialog(nullptr, kTableDialogFlags),
     setObjectName("TFCheckReport");
     setModal(true);
     resize(kWidth, kHeight);
-    add_title(this, kWidth, L_SW_Code, L_SW_Desc);
+
+    // Laid out, so the table and the buttons follow the window's size.
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(10, 6, 10, 10);
+    auto* title = new QHBoxLayout;
+    L_SW_Code = make_sw_code_label(this);
+    L_SW_Code->setText(QString::fromLatin1(SW_Code));
+    L_SW_Desc = make_label(this, "L_SW_Desc", true);
+    title->addWidget(L_SW_Code);
+    title->addSpacing(20);
+    title->addWidget(L_SW_Desc, 1);
+    root->addLayout(title);
 
     Table = new QTableWidget(0, 3, this);
     Table->setObjectName("Table");
-    Table->setGeometry(10, 46, kWidth - 20, kHeight - 46 - 100);
     Table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     Table->setSelectionBehavior(QAbstractItemView::SelectRows);
     Table->setSelectionMode(QAbstractItemView::SingleSelection);
     Table->verticalHeader()->hide();
-    Table->horizontalHeader()->setStretchLastSection(true);
+    // Long places and messages wrap inside the window's width; each row is as
+    // high as its text.
+    Table->setWordWrap(true);
+    Table->setTextElideMode(Qt::ElideNone);
+    Table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    Table->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Stretch);
+    Table->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     Table->setColumnWidth(0, 100);
     Table->setColumnWidth(1, 320);
-    Table->setWordWrap(false);
+    keep_rows_visible(Table);
     // Sorted only when the user clicks a header: at first in the check's order.
     Table->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
     Table->setSortingEnabled(true);
@@ -53,21 +72,30 @@ TFCheckReport::TFCheckReport(GuiApp& app) : QDialog(nullptr, kTableDialogFlags),
         const Finding f = report_.findings[static_cast<size_t>(i)];
         open_finding(f);
     });
+    root->addWidget(Table, 1);
 
     L_Summary = new QLabel(this);
     L_Summary->setObjectName("L_Summary");
-    L_Summary->setGeometry(10, kHeight - 92, kWidth - 20, 20);
     QFont bold = L_Summary->font();
     bold.setBold(true);
     L_Summary->setFont(bold);
+    root->addWidget(L_Summary);
     L_Question = new QLabel(this);
     L_Question->setObjectName("L_Question");
-    L_Question->setGeometry(10, kHeight - 70, kWidth - 20, 20);
+    L_Question->setWordWrap(true);
+    root->addWidget(L_Question);
 
-    Btn_Copy = bottom_button(this, "Btn_Copy", 10, 150, kHeight);
-    Btn_No = bottom_button(this, "Btn_No", kWidth - 10 - 2 * 130 - 6, 130, kHeight);
-    Btn_Yes = bottom_button(this, "Btn_Yes", kWidth - 10 - 130, 130, kHeight);
-    Btn_Close = bottom_button(this, "Btn_Close", kWidth - 10 - 130, 130, kHeight);
+    auto* buttons = new QHBoxLayout;
+    Btn_Copy = make_button(this, "Btn_Copy", 150, 34);
+    Btn_No = make_button(this, "Btn_No", 130, 34);
+    Btn_Yes = make_button(this, "Btn_Yes", 130, 34);
+    Btn_Close = make_button(this, "Btn_Close", 130, 34);
+    buttons->addWidget(Btn_Copy);
+    buttons->addStretch(1);
+    buttons->addWidget(Btn_No);
+    buttons->addWidget(Btn_Yes);
+    buttons->addWidget(Btn_Close);
+    root->addLayout(buttons);
     connect(Btn_Copy, &QPushButton::clicked, this,
             [this] { QApplication::clipboard()->setText(
                 qs(report_text(report_, app_.ctx.String_Table) + ss(L_Summary->text()) + "\n"));
@@ -119,6 +147,14 @@ void TFCheckReport::fill() {
         Table->setItem(row, 2, msg);
     }
     Table->setSortingEnabled(true);
+    // Severity and place as wide as their texts (a place wraps beyond 460
+    // pixels); the message takes the rest of the width and wraps.
+    Table->resizeColumnToContents(0);
+    const QFontMetrics fm(Table->font());
+    int place = Table->horizontalHeader()->sectionSizeHint(1);
+    for (int r = 0; r < Table->rowCount(); ++r)
+        place = std::max(place, fm.horizontalAdvance(Table->item(r, 1)->text()) + 16);
+    Table->setColumnWidth(1, std::min(place, 460));
     L_Summary->setText(qs(format_d(t[3209], report_.errors()) + ", " + format_d(t[3210], report_.warnings())));
     L_Question->setText(qs(question_));
     const bool asking = !question_.empty();

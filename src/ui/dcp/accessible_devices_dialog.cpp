@@ -82,6 +82,7 @@ TFAccessible_Devices::TFAccessible_Devices(GuiApp& app, QWidget* parent)
     ACG_Devices->horizontalHeader()->setStretchLastSection(true);
     const int widths[] = {140, 180, 110, 80, 80, 160, 170};
     for (int c = 0; c < 7; ++c) ACG_Devices->setColumnWidth(c, widths[c]);
+    keep_rows_visible(ACG_Devices);
     root->addWidget(ACG_Devices, 1);
 
     auto* lower = new QHBoxLayout;
@@ -223,6 +224,7 @@ void TFAccessible_Devices::show_rows() {
             ACG_Devices->setItem(r, c, item);
         }
     }
+    fit_columns(ACG_Devices);
     if (keep >= 0 && keep < ACG_Devices->rowCount()) ACG_Devices->selectRow(keep);
     LB_Missing->clear();
     for (const auto& m : form_.missing) LB_Missing->addItem(qs(m));

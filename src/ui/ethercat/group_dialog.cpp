@@ -48,10 +48,14 @@ TFEtherCATSlave_Group::TFEtherCATSlave_Group(GuiApp& app)
 
 void TFEtherCATSlave_Group::resizeEvent(QResizeEvent* e) {
     QDialog::resizeEvent(e);
-    layout_table_dialog(this, L_SW_Desc, PC_Group, {Btn_DelRow, Btn_InsRow, Btn_CopyRow, Btn_PasteRow}, Btn_Cancel, Btn_OK);
+    place();
 }
 
 TFEtherCATSlave_Group::~TFEtherCATSlave_Group() = default;
+
+void TFEtherCATSlave_Group::place() {
+    layout_table_dialog(this, L_SW_Desc, PC_Group, {Btn_DelRow, Btn_InsRow, Btn_CopyRow, Btn_PasteRow}, Btn_Cancel, Btn_OK);
+}
 
 void TFEtherCATSlave_Group::Set_Lang() {
     const StringTable& t = app_.ctx.String_Table;
@@ -71,6 +75,7 @@ void TFEtherCATSlave_Group::Set_Lang() {
     form_->Set_Lang();
     ACG_Group_StoM->model_()->refresh();
     ACG_Group_MtoS->model_()->refresh();
+    place();
 }
 
 GridView* TFEtherCATSlave_Group::active_view() const {

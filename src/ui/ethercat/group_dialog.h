@@ -41,6 +41,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* e) override;
+    void place();  // the parts, for the size and the captions
 
 private:
     // Runs a row button on the active table, keeping view and grid in step.

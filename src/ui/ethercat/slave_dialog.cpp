@@ -54,10 +54,14 @@ TFEtherCATSlave::TFEtherCATSlave(GuiApp& app)
 
 void TFEtherCATSlave::resizeEvent(QResizeEvent* e) {
     QDialog::resizeEvent(e);
-    layout_table_dialog(this, L_SW_Desc, PC_Slave, {Btn_DelRow, Btn_InsRow, Btn_CopyRow, Btn_PasteRow, Btn_MoveUp, Btn_MoveDown}, Btn_Cancel, Btn_OK);
+    place();
 }
 
 TFEtherCATSlave::~TFEtherCATSlave() = default;
+
+void TFEtherCATSlave::place() {
+    layout_table_dialog(this, L_SW_Desc, PC_Slave, {Btn_DelRow, Btn_InsRow, Btn_CopyRow, Btn_PasteRow, Btn_MoveUp, Btn_MoveDown}, Btn_Cancel, Btn_OK);
+}
 
 void TFEtherCATSlave::bind(GridView* view) {
     GridModel* m = view->model_();
@@ -93,6 +97,7 @@ void TFEtherCATSlave::Set_Lang() {
     form_->Set_Lang();
     ASG_SlaveMaster->model_()->refresh();
     ASG_MasterSlave->model_()->refresh();
+    place();
 }
 
 GridView* TFEtherCATSlave::active_view() const { return PC_Slave->currentIndex() == 0 ? ASG_SlaveMaster : ASG_MasterSlave; }

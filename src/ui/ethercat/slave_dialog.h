@@ -44,6 +44,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* e) override;
+    void place();  // the parts, for the size and the captions
 
 private:
     void row_button(void (EtherCATSlaveForm::*op)());

@@ -269,10 +269,6 @@ void TFParGen::show_values() {
 }
 
 void TFParGen::Order_TAB_Panels() {
-    const StringTable& t = app_.ctx.String_Table;
-    CP_Ethernet_Connection->set_title("1. " + qs(t[1918]));
-    CP_PROFINET_Master->set_title("2. " + qs(t[406]));
-    CP_EtherCAT_Slave->set_title("3. " + qs(t[1869]));
     auto restack = [this] {
         int y = 0;
         for (CategoryPanel* p : {CP_Ethernet_Connection, CP_PROFINET_Master, CP_EtherCAT_Slave}) {
@@ -309,6 +305,9 @@ void TFParGen::Set_Lang() {
     Btn_OK->setToolTip(qs(t[404]));
     Btn_Cancel->setText(qs(t[403]));
     Btn_Cancel->setToolTip(qs(t[405]));
+    CP_Ethernet_Connection->set_title("1. " + qs(t[1918]));
+    CP_PROFINET_Master->set_title("2. " + qs(t[406]));
+    CP_EtherCAT_Slave->set_title("3. " + qs(t[1869]));
 
     auto cap = [&](QWidget* w, int caption, int hint) {
         if (auto* l = qobject_cast<QLabel*>(w)) l->setText(qs(t[caption]));

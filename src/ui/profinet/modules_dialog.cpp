@@ -11,6 +11,7 @@
 #include "shell/product.h"
 #include "ui/shell/qt_util.h"
 #include "ui/text/grid_view.h"
+#include "ui/text/table_dialog.h"
 
 namespace zv::ui {
 namespace {
@@ -119,6 +120,10 @@ TFPROFINET_Modules_Def::TFPROFINET_Modules_Def(GuiApp& app)
     ASG_ModProp->setEditTriggers(triggers);
     ASG_ModProp->setSelectionMode(QAbstractItemView::SingleSelection);
     ASG_ModProp->setItemDelegate(new Editors(*this, false));
+    for (QTableWidget* t : {ASG_SlotModule, ASG_ModProp}) {
+        keep_rows_visible(t);
+        fit_column_on_header_double_click(t, app_.ctx.state);
+    }
     Splitter->addWidget(ASG_SlotModule);
     Splitter->addWidget(ASG_ModProp);
     Splitter->setSizes({260, 200});
@@ -162,6 +167,10 @@ void TFPROFINET_Modules_Def::Set_Lang() {
     Btn_OK->setToolTip(qs(t[1203]));
     Btn_Cancel->setText(qs(t[1204]));
     Btn_Cancel->setToolTip(qs(t[1205]));
+    form_->Set_Lang();
+    for (auto [w, g] : {std::pair{ASG_SlotModule, &form_->ASG_SlotModule}, {ASG_ModProp, &form_->ASG_ModProp}})
+        for (int c = 0; c < w->columnCount() && c < g->col_count(); ++c)
+            if (QTableWidgetItem* h = w->horizontalHeaderItem(c)) h->setText(qs(g->text(0, c)));
 }
 
 void TFPROFINET_Modules_Def::prepare() {
@@ -208,6 +217,7 @@ void fill_table(QTableWidget* w, const Grid& g, const std::function<uint32_t(int
             w->setItem(r - 1, c, it);
         }
     }
+    fit_columns(w);
 }
 
 }  // namespace

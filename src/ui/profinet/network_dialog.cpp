@@ -73,6 +73,7 @@ TFPROFINET_Network_Access::TFPROFINET_Network_Access(GuiApp& app)
     ACG_ListDevice->verticalHeader()->hide();
     ACG_ListDevice->verticalHeader()->setDefaultSectionSize(24);
     ACG_ListDevice->setWordWrap(false);
+    keep_rows_visible(ACG_ListDevice);
     ACG_ListDevice->installEventFilter(this);
     ACG_ListDevice->viewport()->installEventFilter(this);
 
@@ -233,6 +234,7 @@ void TFPROFINET_Network_Access::fill_grid() {
     ACG_ListDevice->setHorizontalHeaderLabels(headers);
     for (int r = 1; r < g.RowCount(); ++r)
         for (int c = 0; c < g.col_count(); ++c) ACG_ListDevice->setItem(r - 1, c, new QTableWidgetItem(qs(g.text(r, c))));
+    fit_columns(ACG_ListDevice);
     const int row = form_->selected_row() - 1;
     if (row >= 0 && row < ACG_ListDevice->rowCount()) ACG_ListDevice->selectRow(row);
 }

@@ -2,7 +2,9 @@
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QLibraryInfo>
 #include <QUrl>
+#include <iostream>
 
 #include "compiler/compiler.h"
 #include "gsdml/catalog_loader.h"
@@ -57,6 +59,7 @@ void GuiApp::create_windows(const std::filesystem::path& program_path) {
     // every other window reads while it is created.
     main_window = new TFZevirovaveeFirmWare(*this, program_path);
     lang_order_.push_back(main_window);
+    load_qt_texts();
 
     new_project = new TFNew_Project(*this);
     lang_order_.push_back(new_project);
@@ -192,7 +195,21 @@ void GuiApp::wire_options() {
 }
 
 void GuiApp::Change_Language() {
+    load_qt_texts();
     for (LangWindow* w : lang_order_) w->Set_Lang();
+}
+
+// Qt's translations of its own texts, named by the language file's code
+// (entry 3476); without a translation Qt's English texts stay.
+void GuiApp::load_qt_texts() {
+    QCoreApplication::removeTranslator(&qt_texts_);
+    const QString code = qs(ctx.String_Table[3476]);
+    if (code.isEmpty() || code == "en") return;
+    if (qt_texts_.load("qt_" + code, QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(&qt_texts_);
+    else
+        std::cerr << "no Qt translations for " << code.toStdString() << " in "
+                  << QLibraryInfo::path(QLibraryInfo::TranslationsPath).toStdString() << "\n";
 }
 
 }  // namespace zv::ui

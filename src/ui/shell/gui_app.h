@@ -1,4 +1,5 @@
 #pragma once
+#include <QTranslator>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -48,7 +49,8 @@ public:
 
     // Runs the start-up of the main window and creates every other window.
     void create_windows(const std::filesystem::path& program_path);
-    // Every window's Set_Lang, in the fixed order.
+    // Every window's Set_Lang, in the fixed order, and Qt's own texts (buttons
+    // of message boxes, file dialogs, edit menus) in the same language.
     void Change_Language();
     // Joins the windows whose texts Change_Language re-applies (creation order).
     void add_lang_window(LangWindow* w) { lang_order_.push_back(w); }
@@ -83,6 +85,9 @@ private:
     Prompter* prompter_override_ = nullptr;
     std::vector<std::unique_ptr<Prompter>> qt_prompters_;
     std::vector<LangWindow*> lang_order_;
+    QTranslator qt_texts_;
+
+    void load_qt_texts();
 
     void wire_options();
 };

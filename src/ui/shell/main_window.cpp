@@ -129,7 +129,6 @@ TFZevirovaveeFirmWare::TFZevirovaveeFirmWare(GuiApp& app, const std::filesystem:
     connect(&Timer_Update, &QTimer::timeout, this, &TFZevirovaveeFirmWare::Timer_UpdateTimer);
     arm_update_timer();
     setWindowTitle(kMainWindowTitle);
-    L_SW_Desc->setText(SW_Desc);
     Set_Lang();
 
     if (const QScreen* screen = QGuiApplication::primaryScreen())
@@ -138,6 +137,7 @@ TFZevirovaveeFirmWare::TFZevirovaveeFirmWare(GuiApp& app, const std::filesystem:
 
 void TFZevirovaveeFirmWare::Set_Lang() {
     const StringTable& t = app_.ctx.String_Table;
+    L_SW_Desc->setText(qs(t[3475]));
     L_Begin->setText(qs(t[0]));
     LLoadCat->setText(qs(t[3402]));
     for (int i = 0; i < 8; ++i) L_Step[i]->setText(qs(t[1 + i]));

@@ -1,6 +1,9 @@
 #include "ui/text/table_dialog.h"
 
 #include <QFont>
+#include <QHeaderView>
+#include <QScrollBar>
+#include <QStyleOptionHeader>
 #include <QVBoxLayout>
 
 #include "shell/product.h"
@@ -39,12 +42,52 @@ QPushButton* bottom_button(QWidget* dialog, const char* name, int x, int w, int 
 
 void layout_table_dialog(QWidget* dialog, QLabel* L_SW_Desc, QTabWidget* tabs,
                          std::initializer_list<QPushButton*> row_buttons, QPushButton* cancel, QPushButton* ok) {
+    int x = 10;
+    for (QPushButton* b : row_buttons) {
+        b->resize(std::max(110, b->sizeHint().width()), 34);
+        b->move(x, b->y());
+        x += b->width() + 6;
+    }
+    const int bw = std::max({130, cancel->sizeHint().width(), ok->sizeHint().width()});
+    // A gap wider than the others between the row buttons and Cancel.
+    dialog->setMinimumWidth(x + 10 + 2 * bw + 6 + 10);
     const int w = dialog->width(), h = dialog->height();
     L_SW_Desc->setGeometry(270, 14, std::max(0, w - 280), 22);
     tabs->setGeometry(10, 46, w - 20, h - 46 - 52);
     for (QPushButton* b : row_buttons) b->move(b->x(), h - 44);
-    cancel->setGeometry(w - 10 - 2 * 130 - 6, h - 44, 130, 34);
-    ok->setGeometry(w - 10 - 130, h - 44, 130, 34);
+    ok->setGeometry(w - 10 - bw, h - 44, bw, 34);
+    cancel->setGeometry(ok->x() - 6 - bw, h - 44, bw, 34);
+}
+
+void fit_columns(QTableView* v, int cap) {
+    QHeaderView* h = v->horizontalHeader();
+    for (int c = 0; c < h->count(); ++c) {
+        if (v->isColumnHidden(c)) continue;
+        const int was = v->columnWidth(c);
+        v->resizeColumnToContents(c);  // header and cells
+        const int need = std::max(h->sectionSizeHint(c), std::min(v->columnWidth(c), cap));
+        v->setColumnWidth(c, std::max(was, need));
+    }
+}
+
+void fit_column_on_header_double_click(QTableView* v, const ShellState& settings) {
+    QObject::connect(v->horizontalHeader(), &QHeaderView::sectionDoubleClicked, v, [v, &settings](int section) {
+        if (Table_DblClickCell(0, settings.Double_Click_Auto_Size)) v->resizeColumnToContents(section);
+    });
+}
+
+void keep_rows_visible(QTableView* v, int rows) {
+    QHeaderView* h = v->horizontalHeader();
+    // The header's height from the style: before its columns exist it has none.
+    QStyleOptionHeader opt;
+    opt.initFrom(h);
+    opt.text = "X";
+    const int header =
+        h->isHidden() ? 0
+                      : std::max(h->sizeHint().height(),
+                                 h->style()->sizeFromContents(QStyle::CT_HeaderSection, &opt, QSize(), h).height());
+    v->setMinimumHeight(header + rows * v->verticalHeader()->defaultSectionSize() + 2 * v->frameWidth() +
+                        v->horizontalScrollBar()->sizeHint().height());
 }
 
 }  // namespace zv::ui

@@ -2,6 +2,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTableView>
 #include <QWidget>
 #include <initializer_list>
 
@@ -40,9 +41,21 @@ GridView* add_grid_page(QTabWidget* tabs, const char* page_name, const char* gri
 QPushButton* bottom_button(QWidget* dialog, const char* name, int x, int w, int h);
 
 // Places the parts of a table dialog for its current size: the tabs fill the
-// middle, the row buttons keep their places at the bottom left, Cancel and OK
-// stay at the bottom right.
+// middle, the row buttons sit side by side at the bottom left, Cancel and OK at
+// the bottom right, each button wide enough for its caption. The dialog keeps
+// at least the width that shows them all without one covering another.
 void layout_table_dialog(QWidget* dialog, QLabel* L_SW_Desc, QTabWidget* tabs,
                          std::initializer_list<QPushButton*> row_buttons, QPushButton* cancel, QPushButton* ok);
+
+// Widens the columns whose header or cells do not fit: a header always fits,
+// cells up to `cap` pixels (wider texts are cut, their tooltip or editor shows them).
+void fit_columns(QTableView* v, int cap = 400);
+
+// A double click on a column's header fits the column to its contents, when
+// the user's settings ask for it.
+void fit_column_on_header_double_click(QTableView* v, const ShellState& settings);
+
+// The table never gets smaller than its header and `rows` rows.
+void keep_rows_visible(QTableView* v, int rows = 5);
 
 }  // namespace zv::ui
