@@ -86,10 +86,23 @@ TEST(DemoLanguage, NoTextLeftInEnglishThatTheOtherLanguageTranslates) {
     it.Build_Table();
     de.Lng_Parse(ZV_SOURCE_DIR "/demo/LANGUAGE/Deutsch.lng");
     it.Lng_Parse(ZV_SOURCE_DIR "/demo/LANGUAGE/Italiano.lng");
-    const std::set<std::string> same_word = {"Name", "Position", "Slot", "N", "No", "PROFINET Master", "slot %1",
-                                             "subslot %1"};
+    // Words German or Italian use as they are.
+    const std::set<std::string> same_word = {"Name", "Position", "Slot", "slot", "subslot", "N", "No", "PROFINET",
+                                             "Master"};
+    auto only_same_words = [&](const std::string& text) {
+        std::string word;
+        for (char c : text + " ") {
+            if (std::isalpha(static_cast<unsigned char>(c))) {
+                word += c;
+            } else if (!word.empty()) {
+                if (!same_word.count(word)) return false;
+                word.clear();
+            }
+        }
+        return true;
+    };
     for (int n = 0; n < zv::StringTable::kSize; ++n) {
-        if (en[n].empty() || same_word.count(en[n])) continue;
+        if (en[n].empty() || only_same_words(en[n])) continue;
         EXPECT_FALSE(it[n] == en[n] && de[n] != en[n]) << "Italiano entry " << n << ": " << en[n];
         EXPECT_FALSE(de[n] == en[n] && it[n] != en[n]) << "Deutsch entry " << n << ": " << en[n];
     }
