@@ -8,6 +8,7 @@
 #include "ui/dcp/accessible_devices_dialog.h"
 #include "ui/ethercat/group_dialog.h"
 #include "ui/ethercat/slave_dialog.h"
+#include "ui/gsdml/catalog_dialog.h"
 #include "ui/profinet/modules_dialog.h"
 #include "ui/profinet/network_dialog.h"
 #include "ui_fixture.h"
@@ -169,5 +170,24 @@ TEST(WindowLayout, ListsShowFiveRowsAtTheSmallestWindow) {
         auto* acc = net.accessible_devices();
         in_dialog(net.Btn_Accessible_Devices, acc, [&] { five_rows(acc, {acc->ACG_Devices}); });
         five_rows(&net, {net.ACG_ListDevice});
+    });
+}
+
+// The catalog shows long device names whole (the tree scrolls sideways),
+// also those a search opens.
+TEST(WindowLayout, CatalogTreeShowsLongNamesWhole) {
+    zvtest::DemoFixture f;
+    auto& cat = *f.app.catalog;
+    in_network(f, [&](auto& net) {
+        in_dialog(net.Btn_Add_Catalog, &cat, [&] {
+            zvtest::click(cat.E_Search);
+            QTest::keyClicks(cat.E_Search, "norvale head");
+            zvtest::settle();
+            QTreeWidget* tree = cat.TW_Catalog;
+            const int shown = tree->columnWidth(0);
+            tree->resizeColumnToContents(0);
+            EXPECT_GE(shown, tree->columnWidth(0));
+            EXPECT_GT(shown, tree->viewport()->width());  // the names are wider than the pane
+        });
     });
 }

@@ -58,6 +58,9 @@ TFPROFINETCatalog::TFPROFINETCatalog(GuiApp& app)
     TW_Catalog->setColumnCount(1);
     TW_Catalog->setUniformRowHeights(true);
     TW_Catalog->setIndentation(18);
+    // Long device names show whole; the tree scrolls sideways instead of cutting them.
+    TW_Catalog->header()->setStretchLastSection(false);
+    TW_Catalog->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
 
     // A text view of its own: long texts wrap and the pane scrolls when they do.
     TB_Details = new QTextBrowser(Splitter_Catalog);
