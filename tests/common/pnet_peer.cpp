@@ -1,6 +1,7 @@
 #include "common/pnet_peer.h"
 
 #include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -153,6 +154,19 @@ void PnetLink::stop_capture() {
     // dumpcap writes what it has on SIGINT; the last frames may still be on their way to it.
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     end(capture_pid_, SIGINT);
+}
+
+PnetLink::InController::InController(const std::string& ns) {
+    home_ = open("/proc/thread-self/ns/net", O_RDONLY | O_CLOEXEC);
+    const int fd = open(("/var/run/netns/" + ns).c_str(), O_RDONLY | O_CLOEXEC);
+    ok_ = home_ >= 0 && fd >= 0 && setns(fd, CLONE_NEWNET) == 0;
+    if (fd >= 0) close(fd);
+}
+
+PnetLink::InController::~InController() {
+    if (home_ < 0) return;
+    if (ok_) setns(home_, CLONE_NEWNET);
+    close(home_);
 }
 
 RunResult PnetLink::run_controller(const std::vector<std::string>& argv) {

@@ -5,6 +5,7 @@
 // capture of everything on c0. Everything is removed again by the destructor,
 // also when a test fails half-way.
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,23 @@ public:
     // Captures every frame on c0 into `pcap` until stop_capture or the end.
     bool start_capture(const std::filesystem::path& pcap);
     void stop_capture();
+
+    // Puts the calling thread (and the threads it starts from now on) into the
+    // controller's namespace, for a window test; back where it was when the
+    // returned guard ends. Fails the test when it cannot.
+    class InController {
+    public:
+        explicit InController(const std::string& ns);
+        ~InController();
+        InController(const InController&) = delete;
+        InController& operator=(const InController&) = delete;
+        bool ok() const { return ok_; }
+
+    private:
+        int home_ = -1;
+        bool ok_ = false;
+    };
+    std::unique_ptr<InController> enter_controller() { return std::make_unique<InController>(ctl_); }
 
     // Runs a program inside the controller's namespace.
     RunResult run_controller(const std::vector<std::string>& argv);

@@ -1,4 +1,5 @@
 #include "ui/dcp/accessible_devices_dialog.h"
+#include "ui/iocheck/io_check_window.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -123,9 +124,11 @@ TFAccessible_Devices::TFAccessible_Devices(GuiApp& app, QWidget* parent)
     auto* bottom = new QHBoxLayout;
     Btn_Flash = button(this, "Btn_Flash");
     Btn_Assign_Project = button(this, "Btn_Assign_Project");
+    Btn_IO_Check = button(this, "Btn_IO_Check");
     Btn_Close = button(this, "Btn_Close");
     bottom->addWidget(Btn_Flash);
     bottom->addWidget(Btn_Assign_Project);
+    bottom->addWidget(Btn_IO_Check);
     bottom->addStretch();
     bottom->addWidget(Btn_Close);
     root->addLayout(bottom);
@@ -135,6 +138,7 @@ TFAccessible_Devices::TFAccessible_Devices(GuiApp& app, QWidget* parent)
     connect(Btn_Assign_Name, &QPushButton::clicked, this, &TFAccessible_Devices::Assign_Name);
     connect(Btn_Set_Address, &QPushButton::clicked, this, &TFAccessible_Devices::Set_Address);
     connect(Btn_Assign_Project, &QPushButton::clicked, this, &TFAccessible_Devices::Assign_From_Project);
+    connect(Btn_IO_Check, &QPushButton::clicked, this, &TFAccessible_Devices::IO_Check);
     connect(Btn_Close, &QPushButton::clicked, this, &QDialog::reject);
     connect(ACG_Devices, &QTableWidget::itemSelectionChanged, this, &TFAccessible_Devices::show_edits);
     connect(CB_Interface, &QComboBox::activated, this, [this](int) {
@@ -162,6 +166,7 @@ void TFAccessible_Devices::Set_Lang() {
     set(Btn_Assign_Name, 3124, 3125);
     set(Btn_Set_Address, 3126, 3127);
     set(Btn_Assign_Project, 3128, 3129);
+    set(Btn_IO_Check, 3344, 3345);
     set(Btn_Close, 3130, 3131);
     L_Missing->setText(qs(t[3119]));
     L_Name->setText(qs(t[3109]));
@@ -206,6 +211,20 @@ std::string TFAccessible_Devices::interface_chosen() const {
     return CB_Interface->currentIndex() < 0 ? std::string() : ss(CB_Interface->currentData().toString());
 }
 
+// A project device that answered under its name, against its compiled configuration.
+void TFAccessible_Devices::IO_Check() {
+    const int row = selected_row();
+    if (busy_) return;
+    if (row < 0 || row >= static_cast<int>(form_.rows.size()) || form_.rows[static_cast<size_t>(row)].state == dcp::RowState::NotInProject ||
+        !form_.rows[static_cast<size_t>(row)].answer.name_of_station) {
+        forward_->error(app_.ctx.String_Table[3360]);
+        return;
+    }
+    auto* w = new TFIO_Check(app_, this, *form_.rows[static_cast<size_t>(row)].answer.name_of_station, interface_chosen());
+    w->setModal(true);
+    w->show();
+}
+
 int TFAccessible_Devices::selected_row() const {
     const auto rows = ACG_Devices->selectionModel()->selectedRows();
     return rows.isEmpty() ? -1 : rows.first().row();
@@ -244,7 +263,7 @@ void TFAccessible_Devices::set_busy(bool on) {
     busy_ = on;
     Busy->setVisible(on);
     for (QWidget* w : std::initializer_list<QWidget*>{CB_Interface, Btn_Scan, Btn_Flash, Btn_Assign_Name,
-                                                      Btn_Set_Address, Btn_Assign_Project})
+                                                      Btn_Set_Address, Btn_Assign_Project, Btn_IO_Check})
         w->setEnabled(!on);
     if (on) L_Status->setText(qs(app_.ctx.String_Table[3143]));
 }

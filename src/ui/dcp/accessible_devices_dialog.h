@@ -64,6 +64,7 @@ public:
     QPushButton* Btn_Assign_Name;
     QPushButton* Btn_Set_Address;
     QPushButton* Btn_Assign_Project;
+    QPushButton* Btn_IO_Check;
     QPushButton* Btn_Close;
 
 private:
@@ -72,6 +73,7 @@ private:
     void Assign_Name();
     void Set_Address();
     void Assign_From_Project();
+    void IO_Check();
     // Runs `request` (if any) and then, when asked, a fresh scan, on the worker.
     void run(std::optional<dcp::AccessibleDevicesForm::Request> request, bool scan_after);
     void finished(std::optional<dcp::ScanResult> scan, std::string error);

@@ -15,6 +15,7 @@
 #include "text/error.h"
 #include "dcp/dcp_compare.h"
 #include "ui/dcp/accessible_devices_dialog.h"
+#include "ui/iocheck/io_check_window.h"
 #include "ui/profinet/modules_dialog.h"
 #include "ui/shell/main_window.h"
 #include "ui/shell/qt_util.h"
@@ -59,6 +60,8 @@ TFPROFINET_Network_Access::TFPROFINET_Network_Access(GuiApp& app)
     tools->addWidget(Btn_Modules);
     Btn_Accessible_Devices = button(this, "Btn_Accessible_Devices");
     tools->addWidget(Btn_Accessible_Devices);
+    Btn_IO_Check = button(this, "Btn_IO_Check");
+    tools->addWidget(Btn_IO_Check);
     tools->addStretch();
     root->addLayout(tools);
 
@@ -129,6 +132,7 @@ TFPROFINET_Network_Access::TFPROFINET_Network_Access(GuiApp& app)
     connect(Btn_Delete_Device, &QPushButton::clicked, this, &TFPROFINET_Network_Access::Delete_Device);
     connect(Btn_Modules, &QPushButton::clicked, this, &TFPROFINET_Network_Access::Modules_Definition);
     connect(Btn_Accessible_Devices, &QPushButton::clicked, this, &TFPROFINET_Network_Access::Accessible_Devices);
+    connect(Btn_IO_Check, &QPushButton::clicked, this, &TFPROFINET_Network_Access::IO_Check);
     connect(Btn_OK, &QPushButton::clicked, this, &TFPROFINET_Network_Access::Btn_OKClick);
     connect(Btn_Cancel, &QPushButton::clicked, this, &QDialog::reject);
     // A row reached by the mouse or by the keys shows its device (the typed
@@ -181,6 +185,7 @@ void TFPROFINET_Network_Access::Set_Lang() {
     set(Btn_Delete_Device, 1110, 1111);
     set(Btn_Modules, 1112, 1113);
     set(Btn_Accessible_Devices, 3100, 3101);
+    set(Btn_IO_Check, 3344, 3345);
     if (accessible_) accessible_->Set_Lang();
     set(Btn_OK, 1124, 1125);
     set(Btn_Cancel, 1126, 1127);
@@ -436,6 +441,19 @@ void TFPROFINET_Network_Access::Accessible_Devices() {
     TFAccessible_Devices* w = accessible_devices();
     w->prepare(dcp::project_devices(form_->List_PROFINET_Device));
     w->exec();
+}
+
+// The selected device against its compiled configuration, as the project is saved.
+void TFPROFINET_Network_Access::IO_Check() {
+    if (!take_fields()) return;
+    const TPROFINET_Device* d = form_->selected_device();
+    if (!d) {
+        forward_->error(app_.ctx.String_Table[3361]);
+        return;
+    }
+    auto* w = new TFIO_Check(app_, this, d->FNameOfStation, app_.ctx.state.DCP_Interface);
+    w->setModal(true);
+    w->show();
 }
 
 }  // namespace zv::ui

@@ -42,6 +42,7 @@ public:
     void Delete_Device();
     void Modules_Definition();
     void Accessible_Devices();
+    void IO_Check();
     // The window behind "Accessible Devices", made on first use.
     TFAccessible_Devices* accessible_devices();
     void Btn_OKClick();
@@ -59,6 +60,7 @@ public:
     QPushButton* Btn_Delete_Device;
     QPushButton* Btn_Modules;
     QPushButton* Btn_Accessible_Devices;
+    QPushButton* Btn_IO_Check;
     QSplitter* Splitter;
     QScrollArea* ScrollBox1;
     QWidget* P_Device_Properties;
