@@ -95,26 +95,30 @@ TEST(WindowLayout, TablesCutNoHeaderAndNoShortCell) {
     }
 }
 
-// A double click on a header of the module tables fits the column to its
-// widest text when the user's settings ask for it, and leaves it otherwise.
-TEST(WindowLayout, HeaderDoubleClickFitsAModulesColumn) {
+// A double click on a header of the network list or the module tables fits
+// the column to its widest text when the user's settings ask for it, and
+// leaves it otherwise.
+TEST(WindowLayout, HeaderDoubleClickFitsAColumn) {
     zvtest::DemoFixture f;
     auto& mods = *f.app.profinet_modules;
+    auto narrow_and_double_click = [](QTableView* v, bool on) {
+        QHeaderView* h = v->horizontalHeader();
+        h->resizeSection(0, h->minimumSectionSize());  // as a user narrows it by dragging
+        const int narrow = v->columnWidth(0);
+        zvtest::double_click_header(h, 0);
+        const int after = v->columnWidth(0);
+        v->resizeColumnToContents(0);
+        EXPECT_EQ(after, on ? v->columnWidth(0) : narrow) << v->objectName().toStdString();
+        EXPECT_GT(v->columnWidth(0), narrow);
+    };
     for (bool on : {false, true}) {
         f.ctx.state.Double_Click_Auto_Size = on;
         in_network(f, [&](auto& net) {
+            narrow_and_double_click(net.ACG_ListDevice, on);
             in_dialog(net.Btn_Modules, &mods, [&] {
-                for (QTableView* v : {static_cast<QTableView*>(mods.ASG_SlotModule), static_cast<QTableView*>(mods.ASG_ModProp)}) {
-                    if (v == mods.ASG_ModProp) zvtest::click_cell(mods.ASG_SlotModule, 1, 2);  // a module with parameters
-                    QHeaderView* h = v->horizontalHeader();
-                    h->resizeSection(0, h->minimumSectionSize());  // as a user narrows it by dragging
-                    const int narrow = v->columnWidth(0);
-                    zvtest::double_click_header(h, 0);
-                    const int after = v->columnWidth(0);
-                    v->resizeColumnToContents(0);
-                    EXPECT_EQ(after, on ? v->columnWidth(0) : narrow) << v->objectName().toStdString();
-                    EXPECT_GT(v->columnWidth(0), narrow);
-                }
+                narrow_and_double_click(mods.ASG_SlotModule, on);
+                zvtest::click_cell(mods.ASG_SlotModule, 1, 2);  // a module with parameters
+                narrow_and_double_click(mods.ASG_ModProp, on);
             });
         });
     }

@@ -77,6 +77,7 @@ TFPROFINET_Network_Access::TFPROFINET_Network_Access(GuiApp& app)
     ACG_ListDevice->verticalHeader()->setDefaultSectionSize(24);
     ACG_ListDevice->setWordWrap(false);
     keep_rows_visible(ACG_ListDevice);
+    fit_column_on_header_double_click(ACG_ListDevice, app_.ctx.state);
     ACG_ListDevice->installEventFilter(this);
     ACG_ListDevice->viewport()->installEventFilter(this);
 
