@@ -86,9 +86,9 @@ TEST(DemoLanguage, NoTextLeftInEnglishThatTheOtherLanguageTranslates) {
     it.Build_Table();
     de.Lng_Parse(ZV_SOURCE_DIR "/demo/LANGUAGE/Deutsch.lng");
     it.Lng_Parse(ZV_SOURCE_DIR "/demo/LANGUAGE/Italiano.lng");
-    // Words German or Italian use as they are.
-    const std::set<std::string> same_word = {"Name", "Position", "Slot", "slot", "subslot", "N", "No", "PROFINET",
-                                             "Master"};
+    // Words German or Italian use as they are (a new one goes here).
+    const std::set<std::string> same_word = {"Name", "Position", "Slot", "slot", "Subslot", "subslot", "N",  "No",
+                                             "PROFINET", "Master", "IO", "Check", "Hex", "Bits"};
     auto only_same_words = [&](const std::string& text) {
         std::string word;
         for (char c : text + " ") {
