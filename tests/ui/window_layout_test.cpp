@@ -22,7 +22,7 @@ namespace {
 constexpr size_t kDeutsch = 0, kEnglish = 1, kItaliano = 2;
 
 // Columns of the window's tables that cut their header, or cut a cell text
-// of up to 400 pixels (wider ones may be cut: their editor or tooltip shows them).
+// of up to 400 pixels (wider ones may stay cut until the user widens them).
 std::vector<std::string> cut_columns(QWidget* window) {
     std::vector<std::string> cut;
     for (QTableView* v : window->findChildren<QTableView*>()) {

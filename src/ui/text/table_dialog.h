@@ -48,7 +48,8 @@ void layout_table_dialog(QWidget* dialog, QLabel* L_SW_Desc, QTabWidget* tabs,
                          std::initializer_list<QPushButton*> row_buttons, QPushButton* cancel, QPushButton* ok);
 
 // Widens the columns whose header or cells do not fit: a header always fits,
-// cells up to `cap` pixels (wider texts are cut, their tooltip or editor shows them).
+// cells up to `cap` pixels (wider texts stay cut until the user widens the
+// column, by dragging or by a double click on its header).
 void fit_columns(QTableView* v, int cap = 400);
 
 // A double click on a column's header fits the column to its contents, when
