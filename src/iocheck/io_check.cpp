@@ -234,6 +234,20 @@ std::vector<DiffLine> describe_differences(const ModuleDiff& diff, const DeviceP
     return out;
 }
 
+std::optional<std::uint32_t> address_for(const dcp::NetInterface& i, const std::array<std::uint8_t, 4>& device) {
+    const std::uint32_t dev = ip_value(device);
+    for (const auto& a : i.addresses) {
+        const auto slash = a.find('/');
+        std::array<std::uint8_t, 4> addr{};
+        const auto prefix = slash == std::string::npos ? std::nullopt : parse_decimal(a.substr(slash + 1));
+        if (!prefix || *prefix < 0 || *prefix > 32 || IP_Address_To_Bytes(a.substr(0, slash), addr)) continue;
+        const std::uint32_t mask = *prefix == 0 ? 0 : ~std::uint32_t(0) << (32 - *prefix);
+        const std::uint32_t v = ip_value(addr);
+        if ((v & mask) == (dev & mask) && v != dev) return v;
+    }
+    return std::nullopt;
+}
+
 bool IoCheckReport::accepted() const {
     if (!connected || !parameter_end || !application_ready || !released || !refusal.empty()) return false;
     // A frame missed now and then is said, but is no refusal; a stopped
@@ -702,18 +716,8 @@ struct IoCheck::Impl {
 
         // Only from an address of the device's own subnet: nothing is routed.
         std::optional<std::uint32_t> own_ip;
-        for (const auto& i : dcp::list_interfaces()) {
-            if (i.name != opt.interface) continue;
-            for (const auto& a : i.addresses) {
-                const auto slash = a.find('/');
-                std::array<std::uint8_t, 4> addr{};
-                if (IP_Address_To_Bytes(a.substr(0, slash), addr)) continue;
-                const int prefix = std::stoi(a.substr(slash + 1));
-                const std::uint32_t mask = prefix == 0 ? 0 : ~std::uint32_t(0) << (32 - prefix);
-                const std::uint32_t v = ip_value(addr);
-                if ((v & mask) == (device_ip & mask) && v != device_ip) own_ip = v;
-            }
-        }
+        for (const auto& i : dcp::list_interfaces())
+            if (i.name == opt.interface) own_ip = address_for(i, plan.ip);
         if (!own_ip) throw Error(T(3306, {opt.interface, rep.ip}));
         wire = dcp::open_packet_wire(opt.interface);
         own_mac = wire->own_mac();

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "compiler/bank2.h"
+#include "dcp/dcp_wire.h"
 #include "iocheck/pnio_wire.h"
 #include "text/string_table.h"
 
@@ -124,6 +125,9 @@ struct IoCheckOptions {
     int find_ms = 2500;  // how long DCP answers are awaited
     int answer_ms = 1000;  // how long each RPC answer is awaited, before asking again
 };
+
+// The interface's own address in the subnet of `device` (nothing routed), or nothing.
+std::optional<std::uint32_t> address_for(const dcp::NetInterface& i, const std::array<std::uint8_t, 4>& device);
 
 // Checks the outputs given against the plan: each must name an output
 // submodule and fit its length (shorter data is padded with zeros). Throws

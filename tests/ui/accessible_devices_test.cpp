@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QPointer>
 
 #include "common/dcp_sim.h"
 #include "dcp/sim_devices.h"
@@ -9,6 +10,7 @@
 #include "text/error.h"
 #include "shell/workspace.h"
 #include "ui/dcp/accessible_devices_dialog.h"
+#include "ui/iocheck/io_check_window.h"
 #include "ui/profinet/network_dialog.h"
 #include "ui/shell/busy_indicator.h"
 #include "ui_fixture.h"
@@ -293,5 +295,29 @@ TEST(AccessibleDevicesPnet, DISABLED_AssignFromProjectAndFlashOnARealDevice) {
         ASSERT_TRUE(wait_idle(w));
         EXPECT_NE(f.prompter.shown.back().kind, "error") << f.prompter.last();
         zvtest::click(w->Btn_Close);
+    });
+}
+
+TEST(AccessibleDevices, IoCheckOpensForAFoundProjectDeviceOnly) {
+    DcpGui f;
+    f.in_accessible([&](TFAccessible_Devices* w) {
+        zvtest::press(w->CB_Interface, Qt::Key_Up);
+        zvtest::click(w->Btn_Scan);
+        ASSERT_TRUE(wait_idle(w));
+        auto* t = w->ACG_Devices;
+        ASSERT_EQ(t->rowCount(), 4);
+        zvtest::click_cell(t, 3, 0);  // not in the project
+        zvtest::click(w->Btn_IO_Check);
+        EXPECT_EQ(f.prompter.last(), "Choose a device of the project that has been found.");
+        EXPECT_EQ(w->findChild<zv::ui::TFIO_Check*>(), nullptr);
+        zvtest::click_cell(t, 0, 0);  // io-a answered under its name
+        zvtest::click(w->Btn_IO_Check);
+        QPointer<zv::ui::TFIO_Check> io = w->findChild<zv::ui::TFIO_Check*>();
+        ASSERT_FALSE(io.isNull());
+        EXPECT_TRUE(io->isVisible());
+        EXPECT_EQ(io->windowTitle().toStdString(), "IO check of \"io-a\"");
+        zvtest::click(io->Btn_Close);
+        zvtest::settle();
+        EXPECT_TRUE(io.isNull());
     });
 }

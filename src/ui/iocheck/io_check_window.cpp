@@ -120,19 +120,7 @@ TFIO_Check::TFIO_Check(GuiApp& app, QWidget* parent, const std::string& device, 
         CB_Interface->setCurrentIndex(CB_Interface->findText(qs(interface)));
     else if (plan_)
         for (const auto& i : dcp::list_interfaces())
-            for (const auto& a : i.addresses) {
-                std::array<std::uint8_t, 4> mine{};
-                const auto slash = a.find('/');
-                if (IP_Address_To_Bytes(a.substr(0, slash), mine)) continue;
-                const int prefix = std::stoi(a.substr(slash + 1));
-                const int whole = prefix / 8;
-                bool same = std::equal(mine.begin(), mine.begin() + whole, plan_->plan.ip.begin());
-                if (same && prefix % 8) {
-                    const std::uint8_t m = static_cast<std::uint8_t>(0xFF << (8 - prefix % 8));
-                    same = (mine[whole] & m) == (plan_->plan.ip[whole] & m);
-                }
-                if (same) CB_Interface->setCurrentIndex(CB_Interface->findText(qs(i.name)));
-            }
+            if (iocheck::address_for(i, plan_->plan.ip)) CB_Interface->setCurrentIndex(CB_Interface->findText(qs(i.name)));
 
     live_ = new QTimer(this);
     live_->setInterval(100);

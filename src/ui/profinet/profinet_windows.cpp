@@ -2,6 +2,7 @@
 
 #include "dcp/dcp_compare.h"
 #include "ui/dcp/accessible_devices_dialog.h"
+#include "ui/iocheck/io_check_window.h"
 #include "ui/gsdml/catalog_dialog.h"
 #include "ui/profinet/modules_dialog.h"
 #include "ui/profinet/network_dialog.h"
@@ -85,6 +86,14 @@ void create_profinet_windows(GuiApp& app) {
                                  s.devices[0].ip->address[3] ^= 1;
                              }
                              w->show_scan(s);
+                             return static_cast<QWidget*>(w);
+                         }});
+    // Opened, not started: nothing is sent.
+    app.shots.push_back({"io_check", [&app] {
+                             TFPROFINET_Network_Access& net = *app.profinet_network;
+                             net.prepare();
+                             const auto& devices = net.form().List_PROFINET_Device;
+                             auto* w = new TFIO_Check(app, &net, devices.empty() ? "" : devices[0]->FNameOfStation);
                              return static_cast<QWidget*>(w);
                          }});
     app.shots.push_back({"profinet_modules", [&app] {
