@@ -70,6 +70,8 @@ TFIO_Check::TFIO_Check(GuiApp& app, QWidget* parent, const std::string& device, 
     ACG_Inputs->setObjectName("ACG_Inputs");
     ACG_Inputs->setEditTriggers(QAbstractItemView::NoEditTriggers);
     ACG_Inputs->verticalHeader()->hide();
+    // Headers and values are never cut, in any language or data length.
+    for (int c = 0; c < 3; ++c) ACG_Inputs->horizontalHeader()->setSectionResizeMode(c, QHeaderView::ResizeToContents);
     ACG_Inputs->horizontalHeader()->setStretchLastSection(true);
     root->addWidget(ACG_Inputs, 1);
 
