@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "fuzz_folder.h"
 #include "compiler/bank2.h"
 #include "fuzz_gsdml.h"
 #include "text/error.h"
@@ -46,8 +47,7 @@ void check_section(const std::string& img, uint32_t section) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const std::filesystem::path folder = [] {
-        auto f = std::filesystem::temp_directory_path() / ("zv-fuzz-bank2-" + std::to_string(getpid()));
-        std::filesystem::create_directories(f);
+        const auto& f = fuzz_folder("bank2");
         zv::write_file_atomic(f / "G.xml", kFuzzGsdml);
         return f;
     }();

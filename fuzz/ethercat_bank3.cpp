@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "fuzz_folder.h"
 #include "compiler/compiler.h"
 #include "ethercat/group_form.h"
 #include "ethercat/slave_form.h"
@@ -43,8 +44,7 @@ uint32_t u32(const std::string& b, size_t off) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static zv::ShellState s = [] {
         zv::ShellState st;
-        st.Project_Path = std::filesystem::temp_directory_path() / ("zv-fuzz-bank3-" + std::to_string(getpid()));
-        std::filesystem::create_directories(st.Project_Path);
+        st.Project_Path = fuzz_folder("bank3");
         zv::Set_Files(st);
         return st;
     }();

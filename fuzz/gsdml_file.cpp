@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "fuzz_folder.h"
 #include "gsdml/catalog_form.h"
 #include "text/error.h"
 
@@ -38,9 +39,7 @@ void use(const zv::TGSDML& g) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const std::filesystem::path dir = [] {
-        auto d = std::filesystem::temp_directory_path() / ("zv-fuzz-gsdml-" + std::to_string(getpid()));
-        std::filesystem::create_directories(d);
-        return d;
+        return fuzz_folder("gsdml");
     }();
     {
         std::ofstream out(dir / "GSDML-fuzz.xml", std::ios::binary | std::ios::trunc);

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string_view>
 
+#include "fuzz_folder.h"
 #include "profinet/network_file.h"
 #include "text/error.h"
 
@@ -14,7 +15,7 @@ namespace fs = std::filesystem;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const fs::path project = [] {
-        auto d = fs::temp_directory_path() / ("zv-fuzz-network-" + std::to_string(getpid()));
+        const auto& d = fuzz_folder("network");
         const fs::path src = fs::path(ZV_SOURCE_DIR) / "tests" / "fixtures" / "profinet" /
                              "GSDML-V2.4-Zv-Test-20260101.xml";
         zv::copy_gsdml_into_project(src, d);

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "fuzz_folder.h"
 #include "compiler/compiler.h"
 #include "params/par_gen_form.h"
 #include "shell/workspace.h"
@@ -37,8 +38,7 @@ void check(bool ok) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static zv::ShellState s = [] {
         zv::ShellState st;
-        st.Project_Path = std::filesystem::temp_directory_path() / ("zv-fuzz-pargen-" + std::to_string(getpid()));
-        std::filesystem::create_directories(st.Project_Path);
+        st.Project_Path = fuzz_folder("pargen");
         zv::Set_Files(st);
         return st;
     }();

@@ -16,6 +16,7 @@
 
 #include "check/project_check.h"
 #include "compiler/compiler.h"
+#include "fuzz_folder.h"
 #include "fuzz_gsdml.h"
 #include "params/par_gen.h"
 #include "profinet/network_file.h"
@@ -42,7 +43,7 @@ void put(const std::filesystem::path& file, const std::string& in, size_t from, 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static zv::ShellState s = [] {
         zv::ShellState st;
-        st.Project_Path = std::filesystem::temp_directory_path() / ("zv-fuzz-check-" + std::to_string(getpid()));
+        st.Project_Path = fuzz_folder("check");
         std::filesystem::create_directories(st.Project_Path / "GSDML");
         zv::Set_Files(st);
         zv::write_file_atomic(st.Project_Path / "GSDML" / "G.xml", kFuzzGsdml);

@@ -5,13 +5,12 @@
 #include <filesystem>
 #include <fstream>
 
+#include "fuzz_folder.h"
 #include "shell/workspace.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const std::filesystem::path dir = [] {
-        auto d = std::filesystem::temp_directory_path() / ("zv-fuzz-settings-" + std::to_string(getpid()));
-        std::filesystem::create_directories(d);
-        return d;
+        return fuzz_folder("settings");
     }();
     {
         std::ofstream out(dir / "Zevirovave.xml", std::ios::binary | std::ios::trunc);

@@ -470,7 +470,8 @@ bool differs_from_catalog(const ShellState& s, const std::string& name, std::str
     if (s.Catalog_Path.empty()) return false;
     std::error_code ec;
     const fs::path catalog = s.Catalog_Path / name;
-    if (!fs::is_regular_file(catalog, ec)) return false;
+    // A link is no catalog file, as for the catalog loader: it may lead anywhere.
+    if (fs::is_symlink(fs::symlink_status(catalog, ec)) || !fs::is_regular_file(catalog, ec)) return false;
     const auto size = fs::file_size(catalog, ec);
     if (ec) return false;
     if (size != copy.size()) return true;
@@ -585,7 +586,8 @@ void check_network(const ShellState& s, const Converter& conv, Sink& out) {
         // The copy is read once: compared with the catalog's file, then decoded.
         std::error_code ec;
         const fs::path copy = gsdml_copy_folder(s.Project_Path) / gsdml_name;
-        if (!is_plain_gsdml_name(gsdml_name) || !fs::is_regular_file(copy, ec)) {
+        // A folder or pipe in its place is not missing: reading it below says what it is.
+        if (!is_plain_gsdml_name(gsdml_name) || !fs::exists(copy, ec)) {
             c.out.error("gsdml-copy-missing", c.at({}, {}, {}, "GSDML_FileName"),
                         c.out.text(3222, {gsdml_name}));
             continue;

@@ -87,7 +87,7 @@ struct Where {
         std::string t = std::string(", ") + what + " ";
         if (auto v = network_int32(attr(n, attribute))) return t + std::to_string(*v);
         pugi::xml_attribute a = n.attribute(attribute);
-        return t + (a ? "\"" + std::string(a.value()) + "\" " : std::string()) + "(element " +
+        return t + (a ? quoted(a.value()) + " " : std::string()) + "(element " +
                std::to_string(position + 1) + " of " + what + "s)";
     }
     std::string text() const {
@@ -512,9 +512,8 @@ int build_network(ProfinetTables& t, uint32_t base, const pugi::xml_document* do
                 continue;
             }
             fs::path gsdml_file = gsdml_folder / gsdml_name;
-            std::error_code ec;
-            if (!fs::is_regular_file(gsdml_file, ec)) {
-                leave_out("its GSDML copy " + gsdml_file.string() + " is missing");
+            if (std::string k = not_a_regular_file(gsdml_file); !k.empty()) {
+                leave_out("its GSDML copy " + gsdml_file.string() + " " + k);
                 continue;
             }
             TGSDML gsdml;

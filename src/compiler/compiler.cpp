@@ -33,12 +33,13 @@ void BankCompiler::Compile_Banks(const ShellState& s) {
 void BankCompiler::Write_Banks(const ShellState& s) const {
     if (images_[0].empty()) throw Error("The banks have not been compiled.");
     fs::path bin = s.Project_Path / "bin";
+    const fs::path files[] = {bin / "bank1.bin", bin / "bank2.bin", bin / "bank3.bin", bin / kBankSetFileName};
+    for (const fs::path& f : files) refuse_link_out_of(s.Project_Path, f);
     std::error_code ec;
     if (!fs::is_directory(bin, ec)) {
         fs::create_directories(bin, ec);
         if (ec) throw Error("Cannot create the folder " + bin.string() + ": " + ec.message());
     }
-    const fs::path files[] = {bin / "bank1.bin", bin / "bank2.bin", bin / "bank3.bin", bin / kBankSetFileName};
     // What an earlier compilation left when it was killed before its renames.
     for (const fs::path& f : files) remove_leftover_temporaries(f);
     // The record goes last: until it is renamed into place, a set of files that

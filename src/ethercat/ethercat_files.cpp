@@ -127,11 +127,11 @@ std::string variables_file_bytes(const VariableLists& lists) {
 }
 
 void write_group_file(const std::filesystem::path& file, const GroupLists& lists) {
-    write_file_atomic(file, group_file_bytes(lists));
+    write_project_file(file, group_file_bytes(lists));
 }
 
 void write_variables_file(const std::filesystem::path& file, const VariableLists& lists) {
-    write_file_atomic(file, variables_file_bytes(lists));
+    write_project_file(file, variables_file_bytes(lists));
 }
 
 bool row_enabled(const VariableRow& row) { return row.Enable && *row.Enable == "Y"; }
@@ -179,8 +179,6 @@ bool hex_text(std::string_view s) {
     if (!s.empty() && (s[0] == '+' || s[0] == '-')) s.remove_prefix(1);
     return (s.size() > 1 && s[0] == '$') || (s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X'));
 }
-
-std::string quoted(std::string_view v) { return "\"" + std::string(v) + "\""; }
 
 }  // namespace
 

@@ -38,8 +38,6 @@ std::string wide_text(Wide v) {
     return neg ? "-" + s : s;
 }
 
-std::string quoted(std::string_view v) { return "\"" + std::string(v) + "\""; }
-
 struct IntRange {
     Wide lo, hi;
     int bits;

@@ -74,6 +74,6 @@ std::string par_gen_xml(const ParGenValues& v) {
     return xml_to_string(doc);
 }
 
-void write_par_gen(const fs::path& file, const ParGenValues& v) { write_file_atomic(file, par_gen_xml(v)); }
+void write_par_gen(const fs::path& file, const ParGenValues& v) { write_project_file(file, par_gen_xml(v)); }
 
 }  // namespace zv

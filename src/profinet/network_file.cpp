@@ -294,7 +294,7 @@ bool decode_project_copy(TGSDML& gsdml, const fs::path& Project_Path, const std:
         return fail("the GSDML file name \"" + GSDML_FileName + "\" is not the name of a copy in the project's GSDML folder");
     std::error_code ec;
     const fs::path file = gsdml_copy_folder(Project_Path) / GSDML_FileName;
-    if (!fs::is_regular_file(file, ec)) return fail("its GSDML copy " + file.string() + " is missing");
+    if (std::string k = not_a_regular_file(file); !k.empty()) return fail("its GSDML copy " + file.string() + " " + k);
     if (!decode_gsdml_file(gsdml, file))
         return fail("its GSDML copy " + file.string() + " cannot be decoded: " + gsdml.Decode_Failure);
     return true;
@@ -322,10 +322,14 @@ std::unique_ptr<TPROFINET_Device> new_network_device(std::unique_ptr<TGSDML> cop
 
 void copy_gsdml_into_project(const fs::path& source, const fs::path& Project_Path) {
     const fs::path folder = gsdml_copy_folder(Project_Path);
+    const fs::path target = folder / source.filename();
+    refuse_link_out_of(Project_Path, target);
     std::error_code ec;
     fs::create_directories(folder, ec);
-    if (!fs::is_directory(folder, ec)) throw Error("Cannot create the folder " + folder.string());
-    const fs::path target = folder / source.filename();
+    if (std::error_code kind; !fs::is_directory(folder, kind)) {
+        const std::string why = ec ? ec.message() : "a file stands in its place";
+        throw Error("Cannot create the folder " + folder.string() + ": " + why);
+    }
     if (fs::equivalent(source, target, ec)) return;
     write_file_atomic(target, read_file(source));
 }
@@ -340,7 +344,7 @@ std::string network_to_string(const DeviceList& devices) {
 }
 
 void Save_PROFINET_Netword_Project(const DeviceList& devices, const fs::path& file) {
-    write_file_atomic(file, network_to_string(devices));
+    write_project_file(file, network_to_string(devices));
 }
 
 void load_network_bytes(std::string_view bytes, const std::string& what, const fs::path& Project_Path,

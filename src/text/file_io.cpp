@@ -6,11 +6,12 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <fstream>
 #include <random>
 #include <system_error>
 
 #include "text/error.h"
+#include "text/string_table.h"
+#include "text/text_util.h"
 
 namespace zv {
 namespace fs = std::filesystem;
@@ -23,12 +24,13 @@ std::string why(int err) { return std::generic_category().message(err); }
     throw Error("Cannot read the file " + file.string() + ": " + reason);
 }
 
+// "is a folder, not a file" and the like, for what is not a regular file.
 std::string kind_of(mode_t mode) {
-    if (S_ISDIR(mode)) return "it is a folder, not a file";
-    if (S_ISFIFO(mode)) return "it is a named pipe, not a file";
-    if (S_ISSOCK(mode)) return "it is a socket, not a file";
-    if (S_ISCHR(mode) || S_ISBLK(mode)) return "it is a device, not a file";
-    return "it is not a regular file";
+    if (S_ISDIR(mode)) return "is a folder, not a file";
+    if (S_ISFIFO(mode)) return "is a named pipe, not a file";
+    if (S_ISSOCK(mode)) return "is a socket, not a file";
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return "is a device, not a file";
+    return "is not a regular file";
 }
 
 // Closes the descriptor on every way out.
@@ -56,7 +58,7 @@ std::optional<std::string> read_regular(const fs::path& file, std::uintmax_t max
     }
     struct stat st {};
     if (::fstat(f.fd, &st) != 0) refuse(file, why(errno));
-    if (!S_ISREG(st.st_mode)) refuse(file, kind_of(st.st_mode));
+    if (!S_ISREG(st.st_mode)) refuse(file, "it " + kind_of(st.st_mode));
     if (static_cast<std::uintmax_t>(st.st_size) > max_bytes)
         refuse(file, "it has " + std::to_string(st.st_size) + " bytes, more than the " +
                          std::to_string(max_bytes) + " that are read");
@@ -97,6 +99,12 @@ std::optional<std::string> read_file_if_present(const fs::path& file, std::uintm
     return read_regular(file, max_bytes, true);
 }
 
+std::string not_a_regular_file(const fs::path& file) {
+    struct stat st {};
+    if (::stat(file.c_str(), &st) != 0) return "is missing";
+    return S_ISREG(st.st_mode) ? std::string() : kind_of(st.st_mode);
+}
+
 namespace {
 
 fs::path temp_name(const fs::path& file) {
@@ -104,27 +112,37 @@ fs::path temp_name(const fs::path& file) {
     return file.parent_path() / ("." + file.filename().string() + ".tmp" + std::to_string(rng() % 1000000000));
 }
 
+[[noreturn]] void refuse_write(const fs::path& file, int err) {
+    throw Error("Cannot write the file " + file.string() + ": " + why(err));
+}
+
 fs::path write_temp(const fs::path& file, std::string_view bytes) {
     fs::path tmp = temp_name(file);
-    {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        if (out) out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        if (out) out.flush();
-        if (!out) {
-            std::error_code ec;
-            fs::remove(tmp, ec);
-            throw Error("Cannot write the file " + file.string());
-        }
+    // O_EXCL | O_NOFOLLOW: never through something already standing at the name.
+    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0) refuse_write(file, errno);
+    int err = 0;
+    for (size_t done = 0; done < bytes.size() && !err;) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) err = n < 0 ? errno : ENOSPC;
+        else done += static_cast<size_t>(n);
+    }
+    if (::close(fd) != 0 && !err && errno != EINTR) err = errno;
+    if (err) {
+        std::error_code ec;
+        fs::remove(tmp, ec);
+        refuse_write(file, err);
     }
     return tmp;
 }
 
 void rename_into_place(const fs::path& tmp, const fs::path& file) {
-    std::error_code ec;
-    fs::rename(tmp, file, ec);
-    if (ec) {
+    if (::rename(tmp.c_str(), file.c_str()) != 0) {
+        const int err = errno;
+        std::error_code ec;
         fs::remove(tmp, ec);
-        throw Error("Cannot write the file " + file.string());
+        refuse_write(file, err);
     }
 }
 
@@ -140,8 +158,41 @@ void remove_leftover_temporaries(const fs::path& file) {
     }
 }
 
+void refuse_link_out_of(const fs::path& root, const fs::path& target) {
+    const fs::path rel = target.lexically_relative(root);
+    if (rel.empty() || *rel.begin() == "..") return;
+    std::error_code ec;
+    const fs::path inside = fs::weakly_canonical(root, ec);
+    if (ec) return;  // nothing there yet: nothing to lead out of it
+    auto is_link = [](const fs::path& p) {
+        std::error_code none;  // nothing there is no link
+        return fs::is_symlink(fs::symlink_status(p, none));
+    };
+    fs::path at = root;
+    for (const fs::path& part : rel) {
+        if (part == ".") continue;
+        at /= part;
+        if (!is_link(at)) continue;
+        // Followed by hand: a link to nothing is not resolved by weakly_canonical.
+        fs::path to = at;
+        for (int hops = 0; hops < 40 && !ec && is_link(to); ++hops) {
+            const fs::path next = fs::read_symlink(to, ec);
+            if (!ec) to = fs::weakly_canonical(next.is_absolute() ? next : to.parent_path() / next, ec);
+        }
+        const fs::path from_root = ec ? fs::path("..") : to.lexically_relative(inside);
+        if (from_root.empty() || *from_root.begin() == "..")
+            throw Error(format_args(builtin_texts()[3530], {at.string(), to.string()}));
+    }
+}
+
 void write_file_atomic(const fs::path& file, std::string_view bytes) {
+    remove_leftover_temporaries(file);
     rename_into_place(write_temp(file, bytes), file);
+}
+
+void write_project_file(const fs::path& file, std::string_view bytes) {
+    refuse_link_out_of(file.parent_path(), file);
+    write_file_atomic(file, bytes);
 }
 
 void write_files_atomic(const std::vector<std::pair<fs::path, std::string>>& files) {

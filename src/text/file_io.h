@@ -24,6 +24,10 @@ std::string read_file(const std::filesystem::path& file, std::uintmax_t max_byte
 std::optional<std::string> read_file_if_present(const std::filesystem::path& file,
                                                 std::uintmax_t max_bytes = kMaxReadBytes);
 
+// Empty for a regular file (links followed); else what stands there instead:
+// "is missing", "is a folder, not a file", "is a named pipe, not a file" ...
+std::string not_a_regular_file(const std::filesystem::path& file);
+
 // Writes to a temporary file beside the target and renames it over the target,
 // so an interrupted save never leaves a half-written file. Throws zv::Error.
 void write_file_atomic(const std::filesystem::path& file, std::string_view bytes);
@@ -31,6 +35,16 @@ void write_file_atomic(const std::filesystem::path& file, std::string_view bytes
 // Removes the temporary files that writes of `file` left behind when the
 // process was killed before their rename.
 void remove_leftover_temporaries(const std::filesystem::path& file);
+
+// Throws zv::Error naming the link when `target`, or a folder on its way down
+// from `root`, is a symbolic link that leads out of `root`: a folder handed over
+// by someone else must not make us write elsewhere. Links that stay inside are
+// fine, and so is a target that is not below `root` at all.
+void refuse_link_out_of(const std::filesystem::path& root, const std::filesystem::path& target);
+
+// write_file_atomic for a file at the top of a project folder, refused when the
+// file is a link that leads out of that folder.
+void write_project_file(const std::filesystem::path& file, std::string_view bytes);
 
 // All files or none: every content goes to its temporary file first, and only
 // when all are written are they renamed into place.

@@ -129,9 +129,14 @@ const std::string& StringTable::operator[](int n) const {
     return entries_[static_cast<size_t>(n)];
 }
 
+bool is_language_name(std::string_view name) {
+    return !name.empty() && name != "." && name != ".." && name.find_first_of(std::string_view("/\\\0", 3)) == std::string_view::npos;
+}
+
 void Lng_Load(StringTable& table, const std::filesystem::path& Language_Path, std::string& Language_Name) {
     table.Build_Table();
-    if (apply_language_file(table, Language_Path / (Language_Name + ".lng"))) return;
+    // A name that is a path would read a file from anywhere: taken as no language.
+    if (is_language_name(Language_Name) && apply_language_file(table, Language_Path / (Language_Name + ".lng"))) return;
     Language_Name = "English";
     apply_language_file(table, Language_Path / "English.lng");
 }

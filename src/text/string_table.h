@@ -38,6 +38,10 @@ const StringTable& builtin_texts();
 // A language file's lines as UTF-8, its encoding taken from the byte-order mark.
 std::vector<std::string> language_file_lines(std::string_view bytes);
 
+// A language is named by a plain file name in the language folder: no folder
+// part, not "." or "..".
+bool is_language_name(std::string_view name);
+
 // Rebuilds the table in English and applies Language_Name's file; falls back to
 // English.lng, and then to the built-in texts, setting Language_Name to "English".
 void Lng_Load(StringTable& table, const std::filesystem::path& Language_Path, std::string& Language_Name);

@@ -73,7 +73,7 @@ std::string format_args(std::string_view templ, std::initializer_list<std::strin
         if (c == '%' && i + 1 < templ.size() && templ[i + 1] >= '1' && templ[i + 1] <= '9') {
             const size_t k = static_cast<size_t>(templ[i + 1] - '1');
             if (k < values.size()) {
-                out.append(values.begin()[k]);
+                out += clip_value(values.begin()[k]);
                 ++i;
                 continue;
             }
@@ -82,6 +82,18 @@ std::string format_args(std::string_view templ, std::initializer_list<std::strin
     }
     return out;
 }
+
+std::string clip_value(std::string_view value) {
+    size_t chars = 0;
+    for (size_t i = 0; i < value.size(); ++i) {
+        // Each character starts on a byte that is not a continuation byte.
+        if ((static_cast<unsigned char>(value[i]) & 0xC0) == 0x80) continue;
+        if (chars++ == kQuotedChars) return std::string(value.substr(0, i)) + "\xE2\x80\xA6";
+    }
+    return std::string(value);
+}
+
+std::string quoted(std::string_view value) { return "\"" + clip_value(value) + "\""; }
 
 bool Check_IP_Address(std::string_view text, std::array<std::string, 4>& parts) {
     std::string_view t = trim(text);

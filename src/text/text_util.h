@@ -27,8 +27,16 @@ std::optional<long long> parse_decimal(std::string_view s);
 std::string format_d(std::string_view templ, long long value);
 // Replaces "%1" to "%9" by the values given, wherever and as often as they stand,
 // so a translation can put them in its own order; a value's own text is not
-// searched again. A number beyond the values given stays as it is.
+// searched again. A number beyond the values given stays as it is. Each value
+// is cut as clip_value cuts it: a message never echoes a huge value whole.
 std::string format_args(std::string_view templ, std::initializer_list<std::string_view> values);
+
+// A value as a message quotes it: at most kQuotedChars characters, the rest
+// replaced by an ellipsis, never cutting a UTF-8 sequence in two.
+inline constexpr size_t kQuotedChars = 200;
+std::string clip_value(std::string_view value);
+// The value in double quotes, cut as clip_value cuts it.
+std::string quoted(std::string_view value);
 
 // A dotted IPv4 address: four groups of 0..255, blanks allowed around the whole
 // text and around each group. The four trimmed groups go to `parts` in order.

@@ -44,11 +44,20 @@ void spit(const fs::path& file, const std::string& bytes) {
     out << bytes;
 }
 
-RunResult run_program(const std::vector<std::string>& argv) {
-    RunResult r;
-    char out_tmpl[] = "/tmp/zvout-XXXXXX";
-    char err_tmpl[] = "/tmp/zverr-XXXXXX";
-    int out_fd = mkstemp(out_tmpl), err_fd = mkstemp(err_tmpl);
+namespace {
+
+// A started program whose output goes to two temporary files.
+struct Started {
+    pid_t pid = -1;
+    char out_tmpl[20] = "/tmp/zvout-XXXXXX";
+    char err_tmpl[20] = "/tmp/zverr-XXXXXX";
+    int out_fd = -1, err_fd = -1;
+};
+
+void start(Started& s, const std::vector<std::string>& argv) {
+    s.out_fd = mkstemp(s.out_tmpl);
+    s.err_fd = mkstemp(s.err_tmpl);
+    const int out_fd = s.out_fd, err_fd = s.err_fd;
     pid_t pid = fork();
     if (pid == 0) {
         dup2(out_fd, 1);
@@ -61,16 +70,37 @@ RunResult run_program(const std::vector<std::string>& argv) {
         execv(args[0], args.data());
         _exit(127);
     }
+    s.pid = pid;
+}
+
+RunResult finish(Started& s) {
+    RunResult r;
     int status = 0;
-    waitpid(pid, &status, 0);
-    close(out_fd);
-    close(err_fd);
+    waitpid(s.pid, &status, 0);
+    close(s.out_fd);
+    close(s.err_fd);
     r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    r.out = slurp(out_tmpl);
-    r.err = slurp(err_tmpl);
-    unlink(out_tmpl);
-    unlink(err_tmpl);
+    r.out = slurp(s.out_tmpl);
+    r.err = slurp(s.err_tmpl);
+    unlink(s.out_tmpl);
+    unlink(s.err_tmpl);
     return r;
+}
+
+}  // namespace
+
+RunResult run_program(const std::vector<std::string>& argv) {
+    Started s;
+    start(s, argv);
+    return finish(s);
+}
+
+std::vector<RunResult> run_programs_at_once(const std::vector<std::vector<std::string>>& argvs) {
+    std::vector<Started> started(argvs.size());
+    for (size_t i = 0; i < argvs.size(); ++i) start(started[i], argvs[i]);
+    std::vector<RunResult> results;
+    for (Started& s : started) results.push_back(finish(s));
+    return results;
 }
 
 }  // namespace zvtest

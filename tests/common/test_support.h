@@ -44,5 +44,7 @@ struct RunResult {
     std::string out, err;
 };
 RunResult run_program(const std::vector<std::string>& argv);
+// Starts them all before waiting for any.
+std::vector<RunResult> run_programs_at_once(const std::vector<std::vector<std::string>>& argvs);
 
 }  // namespace zvtest

@@ -286,4 +286,24 @@ TEST(TextHelpers, FormatArgs) {
     for (const Case& c : cases) EXPECT_EQ(zv::format_args(c.templ, {"3", "%2x"}), c.out) << c.templ;
 }
 
+// A quoted value is cut after 200 characters, never inside a UTF-8 sequence.
+TEST(TextHelpers, ClipValue) {
+    const std::string e = "\xC3\xA9", ellipsis = "\xE2\x80\xA6";
+    std::string two_hundred_e;
+    for (int i = 0; i < 200; ++i) two_hundred_e += e;
+    struct Case {
+        std::string in, out;
+    } cases[] = {
+        {"", ""},
+        {std::string(200, 'x'), std::string(200, 'x')},
+        {std::string(201, 'x'), std::string(200, 'x') + ellipsis},
+        {two_hundred_e, two_hundred_e},
+        {two_hundred_e + e, two_hundred_e + ellipsis},
+        {std::string(199, 'x') + e + e, std::string(199, 'x') + e + ellipsis},
+    };
+    for (const Case& c : cases) EXPECT_EQ(zv::clip_value(c.in), c.out) << c.in.size();
+    EXPECT_EQ(zv::format_args("\"%1\" and %2", {std::string(10000000, 'v'), "2"}),
+              "\"" + std::string(200, 'v') + ellipsis + "\" and 2");
+}
+
 }  // namespace

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include "common/test_support.h"
 #include "text/encoding.h"
@@ -120,4 +123,88 @@ TEST(FileIo, UnreadableFileIsAnErrorNotAMissingFile) {
     } catch (const zv::Error& e) {
         EXPECT_NE(std::string(e.what()).find("Permission denied"), std::string::npos) << e.what();
     }
+}
+
+TEST(FileIo, WriteNamesTheSystemsReasonAndClearsLeftovers) {
+    namespace fs = std::filesystem;
+    zvtest::TempDir dir;
+    // What a killed write left, and what is no temporary of this file.
+    zvtest::spit(dir / ".a.xml.tmp42", "left over");
+    zvtest::spit(dir / ".b.xml.tmp42", "another file's");
+    zv::write_file_atomic(dir / "a.xml", "new");
+    EXPECT_FALSE(fs::exists(dir / ".a.xml.tmp42"));
+    EXPECT_TRUE(fs::exists(dir / ".b.xml.tmp42"));
+
+    // A file size limit stands in for a full disk: the write fails in the middle.
+    struct rlimit old {};
+    getrlimit(RLIMIT_FSIZE, &old);
+    struct rlimit small = old;
+    small.rlim_cur = 4;
+    auto* previous = std::signal(SIGXFSZ, SIG_IGN);
+    setrlimit(RLIMIT_FSIZE, &small);
+    std::string what;
+    try {
+        zv::write_file_atomic(dir / "a.xml", "longer than four bytes");
+    } catch (const zv::Error& e) {
+        what = e.what();
+    }
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, previous);
+    EXPECT_EQ(what, "Cannot write the file " + (dir / "a.xml").string() + ": File too large");
+    EXPECT_EQ(zvtest::slurp(dir / "a.xml"), "new");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path), {}), 2);
+}
+
+TEST(FileIo, NotARegularFileSaysWhatStandsThere) {
+    namespace fs = std::filesystem;
+    zvtest::TempDir dir;
+    zvtest::spit(dir / "plain", "x");
+    fs::create_directory(dir / "folder");
+    ASSERT_EQ(mkfifo((dir / "pipe").c_str(), 0600), 0);
+    fs::create_symlink("plain", dir / "link");
+    fs::create_symlink("nowhere", dir / "dangling");
+    const std::pair<const char*, const char*> cases[] = {
+        {"plain", ""}, {"link", ""}, {"absent", "is missing"}, {"dangling", "is missing"},
+        {"folder", "is a folder, not a file"}, {"pipe", "is a named pipe, not a file"},
+    };
+    for (auto [name, says] : cases) EXPECT_EQ(zv::not_a_regular_file(dir / name), says) << name;
+    EXPECT_EQ(zv::not_a_regular_file("/dev/null"), "is a device, not a file");
+}
+
+// Only a link that leads out of the root is refused, wherever it stands on the way.
+TEST(FileIo, LinksOutOfTheRootAreRefusedByName) {
+    namespace fs = std::filesystem;
+    zvtest::TempDir dir;
+    const fs::path root = dir / "root", out = dir / "out";
+    fs::create_directories(root / "inner");
+    fs::create_directories(out);
+    fs::create_directory_symlink(out, root / "away");
+    fs::create_directory_symlink("inner", root / "near");
+    fs::create_directory_symlink("../root/inner", root / "round");
+    fs::create_symlink(out / "f", root / "file_away");
+    fs::create_symlink("inner/f", root / "file_near");
+    fs::create_symlink(out / "none/f", root / "dangling_away");
+    fs::create_directory_symlink(root / "away", root / "chain");
+    const std::pair<const char*, const char*> cases[] = {
+        {"plain.xml", nullptr},          {"inner/f", nullptr},       {"near/f", nullptr},
+        {"round/f", nullptr},            {"file_near", nullptr},     {"missing/deeper/f", nullptr},
+        {"away/f", "away"},              {"file_away", "file_away"}, {"dangling_away", "dangling_away"},
+        {"chain/f", "chain"},
+    };
+    for (auto [target, link] : cases) {
+        try {
+            zv::refuse_link_out_of(root, root / target);
+            EXPECT_EQ(link, nullptr) << target << " passed";
+        } catch (const zv::Error& e) {
+            ASSERT_NE(link, nullptr) << target << ": " << e.what();
+            EXPECT_EQ(std::string(e.what()).rfind((root / link).string() + " is a link that leads out of the project folder", 0), 0u)
+                << e.what();
+        }
+    }
+    // Not below the root at all: none of its business.
+    EXPECT_NO_THROW(zv::refuse_link_out_of(root / "inner", root / "away/f"));
+    EXPECT_THROW(zv::write_project_file(root / "file_away", "x"), zv::Error);
+    EXPECT_FALSE(fs::exists(out / "f"));
+    zv::write_project_file(root / "file_near", "x");
+    EXPECT_EQ(zvtest::slurp(root / "file_near"), "x");
 }

@@ -128,4 +128,16 @@ TEST(StringTable, LngLoadFallsBackToEnglish) {
     EXPECT_EQ(name, "Italiano");
     EXPECT_EQ(t[15], "New Configuration");  // rebuilt, not layered on English.lng
     EXPECT_EQ(t[16], "Apri");
+
+    // A name is a file name in the folder, never a path to elsewhere.
+    zvtest::spit(dir / "sub/Evil.lng", "STR16 = Evil\n");
+    for (const char* path : {"sub/Evil", "../Evil", "/etc/passwd", "..", ".", ""}) {
+        EXPECT_FALSE(zv::is_language_name(path)) << path;
+        name = path;
+        zv::Lng_Load(t, dir.path, name);
+        EXPECT_EQ(name, "English") << path;
+        EXPECT_EQ(t[16], "Open Configuration") << path;
+    }
+    EXPECT_TRUE(zv::is_language_name("Deutsch"));
+    EXPECT_TRUE(zv::is_language_name("Portugu\xC3\xAAs do Brasil"));
 }

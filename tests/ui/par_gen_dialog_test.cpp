@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 
 #include "params/par_gen.h"
+#include "shell/project_lock.h"
 #include "ui/params/par_gen_dialog.h"
 #include "ui/update/boot_dialog.h"
 #include "ui_fixture.h"
@@ -169,6 +170,39 @@ TEST(UpdateDevice, CompilesThenOpensTheUpdateDialogOrReportsTheError) {
     EXPECT_EQ(fs::file_size(f.project / "bin/bank1.bin"), 2048u);
     EXPECT_EQ(fs::file_size(f.project / "bin/bank2.bin"), 1176u);
     EXPECT_EQ(fs::file_size(f.project / "bin/bank3.bin"), 16557u);
+}
+
+// An editor holds the project from reading its file to writing it: another
+// program cannot change the project meanwhile, and the editor does not open
+// while another program holds it.
+TEST(ProjectLock, EditorsAndOtherProgramsWaitForEachOther) {
+    ProjectGui f;
+    const std::vector<std::string> compile = {ZV_BIN_DIR "/zevirovave-cli", "compile", f.project.string()};
+    zvtest::RunResult while_open;
+    zvtest::when_modal([&](QWidget* w) {
+        EXPECT_EQ(w, &f.dlg());
+        while_open = zvtest::run_program(compile);
+        zvtest::click(f.dlg().Btn_Cancel);
+    });
+    zvtest::click(f.main().button(WizardButton::Prm_Gen));
+    EXPECT_EQ(while_open.code, 1);
+    EXPECT_NE(while_open.err.find("Another program is changing the project " + f.project.string()), std::string::npos)
+        << while_open.err;
+    EXPECT_FALSE(fs::exists(f.project / "bin/bank1.bin"));
+    EXPECT_EQ(zvtest::run_program(compile).code, 0);  // closed: the lock went with it
+
+    {
+        const zv::ProjectLock held(f.project);  // as the command line holds it
+        bool opened = false;
+        zvtest::when_modal([&](QWidget* w) { opened = w == &f.dlg(); });
+        zvtest::click(f.main().button(WizardButton::Prm_Gen));
+        EXPECT_FALSE(opened);
+        ASSERT_EQ(f.prompter.shown.size(), 1u);
+        EXPECT_EQ(f.prompter.shown[0],
+                  (Shown{"error", "Another program is changing the project " + f.project.string() +
+                                      ". Try again when it has finished."}));
+        QApplication::processEvents();  // the pending when_modal finds no dialog
+    }
 }
 
 TEST(ParGenInput, EscAsksAsCancelDoesWhenSomethingChanged) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iostream>
 
+#include "check/project_check.h"
 #include "shell/workspace.h"
 #include "text/error.h"
 #include "text/text_util.h"
@@ -121,6 +122,14 @@ void open_project(ShellState& s, const std::string& arg) {
     s.Project_Path = project_folder(arg);
     s.Project_Name = s.Project_Path.filename().string();
     Set_Files(s);
+}
+
+int print_check_errors(const ShellState& s, const std::string& label) {
+    const CheckReport r = check_project(s, builtin_texts());
+    for (const Finding& f : r.findings)
+        if (f.severity == Severity::Error)
+            std::cerr << label << ": " << place_text(f.where) << ": " << f.message << "\n";
+    return r.errors();
 }
 
 int run(int argc, char** argv) {

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "app/app_context.h"
 #include "text/prompter.h"
 
@@ -61,6 +63,17 @@ void start(AppContext& app, const Args& a);
 // folder. open_project also fills the project's name and file paths.
 std::filesystem::path project_folder(const std::string& arg);
 void open_project(ShellState& s, const std::string& arg);
+
+// Every JSON a command prints: bytes that are not UTF-8 (a folder's name, a text
+// from a file) become U+FFFD instead of an exception after the work is done.
+template <class Json>
+std::string json_text(const Json& j, int indent = 2) {
+    return j.dump(indent, ' ', false, Json::error_handler_t::replace);
+}
+
+// The error findings of the project check of `s`, each on stderr as
+// "<label>: place: message"; returns their count.
+int print_check_errors(const ShellState& s, const std::string& label);
 
 int run(int argc, char** argv);
 

@@ -7,9 +7,11 @@
 #include "compiler/bank_dump.h"
 #include "compiler/bank_set.h"
 #include "compiler/compiler.h"
+#include "shell/project_lock.h"
 #include "shell/workspace.h"
 #include "text/error.h"
 #include "text/file_io.h"
+#include "text/text_util.h"
 
 namespace zv::cli {
 namespace {
@@ -18,17 +20,21 @@ int compile(const Args& a) {
     ShellState s;
     open_project(s, a.positional[0]);
     const std::filesystem::path& dir = s.Project_Path;
+    const ProjectLock lock(dir);
 
     BankCompiler c;
     c.Compile_Banks(s);
     c.Write_Banks(s);
-    // Compiled as always, but never without a word about what bank 2 lacks.
+    // Compiled as always, but never without a word about what bank 2 lacks or
+    // about values the check refuses and the compiler converts.
     for (const std::string& line : c.PROFINET.Left_Out) std::cerr << line << "\n";
+    if (const int errors = print_check_errors(s, "warning"))
+        std::cerr << "warning: " << format_args(builtin_texts()[3534], {std::to_string(errors)}) << "\n";
     nlohmann::json j = nlohmann::json::array();
     for (int n = 0; n < 3; ++n)
         j.push_back({{"file", (dir / "bin" / ("bank" + std::to_string(n + 1) + ".bin")).string()},
                      {"size", c.images()[n].size()}});
-    std::cout << j.dump(2) << "\n";
+    std::cout << json_text(j) << "\n";
     return 0;
 }
 
@@ -53,7 +59,7 @@ int dump(const Args& a) {
             j["problems"].push_back("the bank files of this folder do not come from one compilation (" + why +
                                     "); compile the project again");
     }
-    std::cout << j.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << "\n";
+    std::cout << json_text(j) << "\n";
     for (const auto& p : j["problems"]) std::cerr << file.string() << ": " << p.get<std::string>() << "\n";
     return j["problems"].empty() ? 0 : 1;
 }
@@ -65,7 +71,9 @@ const bool registered =
                  "every bank file stays as it was. A PROFINET device that bank 2 leaves out (its GSDML\n"
                  "copy is missing or cannot be decoded) is named on stderr. Last, bin/bank_set.txt records\n"
                  "the size and hash of each file, so that update and dump can tell a set that one\n"
-                 "compilation wrote.",
+                 "compilation wrote. The errors that check finds go to stderr as warnings, with their\n"
+                 "count; they do not stop the compilation. While another program changes the project, compile waits about\n"
+                 "2 s for it, then exits 1 saying so.",
                  {}, {}, 1, 1, compile}) &&
     add_command({"dump", "BANK_FILE [--bank 1|2|3]",
                  "Decode a bank image as the device reads it and print every field as JSON.",

@@ -17,7 +17,7 @@ namespace {
 using nlohmann::json;
 using namespace zv::dcp;
 
-void print(const json& j) { std::cout << j.dump(2, ' ', false, json::error_handler_t::replace) << "\n"; }
+void print(const json& j) { std::cout << json_text(j) << "\n"; }
 
 const char* origin_word(IpOrigin o) {
     switch (o) {

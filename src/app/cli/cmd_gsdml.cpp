@@ -56,7 +56,7 @@ int gsdml(const Args& a) {
         {"value_items", ap.ValueList ? ap.ValueList->ValueItemList.size() : 0},
         {"languages", languages},
     };
-    std::cout << j.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << "\n";
+    std::cout << json_text(j) << "\n";
     return 0;
 }
 
@@ -64,6 +64,9 @@ int catalog(const Args& a) {
     const std::filesystem::path folder = a.positional[0];
     const long long threads = a.number("--threads", 0);
     if (threads < 0 || threads > 64) throw UsageError("--threads takes 0 to 64");
+    // An empty catalog from a mistyped folder would pass for a real answer.
+    std::error_code ec;
+    if (!std::filesystem::is_directory(folder, ec)) throw Error("Catalog folder not found: " + folder.string());
     TPROFINET_Catalog cat;
     auto t0 = std::chrono::steady_clock::now();
     CatalogLoadResult r = Load_Catalog(folder, cat, static_cast<unsigned>(threads));
@@ -89,6 +92,7 @@ const bool registered =
                  "Takes the GSDML*.xml files of DIR as the catalog loader does (read-only files, links\n"
                  "and folders are passed over, files that do not decode are skipped). Children are\n"
                  "indented by two blanks. The last line reads \"files: N, decoded: M, ms: T\".\n"
+                 "Exit 1 when DIR is not a folder.\n"
                  "--threads N decodes N files at once (0, the default: one per processor).\n"
                  "--find WORDS prints only the devices that the catalog dialog's search finds, one per\n"
                  "line as \"vendor / product family / [category / [sub-category /]] device\": every word\n"

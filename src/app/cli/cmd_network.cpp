@@ -9,6 +9,7 @@
 #include "app/cli/cli.h"
 #include "profinet/modules_form.h"
 #include "profinet/network_form.h"
+#include "shell/project_lock.h"
 #include "text/error.h"
 #include "text/number_text.h"
 #include "text/text_util.h"
@@ -87,7 +88,7 @@ json device_json(const TPROFINET_Device& d) {
             {"slots", slots}};
 }
 
-void print(const json& j) { std::cout << j.dump(2, ' ', false, json::error_handler_t::replace) << "\n"; }
+void print(const json& j) { std::cout << json_text(j) << "\n"; }
 
 fs::path project_of(const Args& a) { return project_folder(a.positional[0]); }
 
@@ -131,6 +132,7 @@ int show(const Args& a) {
 
 int resave(const Args& a) {
     const fs::path project = project_of(a);
+    const ProjectLock lock(project);
     DeviceList devices = load_all(project);
     Save_PROFINET_Netword_Project(devices, project / kNetworkFileName);
     std::cout << devices.size() << " device(s) written to " << (project / kNetworkFileName).string() << "\n";
@@ -162,6 +164,7 @@ int add(const Args& a) {
     AppContext app;
     strings_of(app, a);
     const fs::path project = project_of(a);
+    const ProjectLock lock(project, app.String_Table);
     const fs::path source = a.positional[1];
     // A refused or failed add leaves no copy in the project that it made itself.
     struct NewCopy {
@@ -265,11 +268,12 @@ int device_row(const ProfinetNetworkForm& f, const std::string& key) {
     std::vector<std::string> hits, known;
     for (size_t i = 0; i < list.size(); ++i) {
         if (list[i]->FNameOfStation == key) hits.push_back(std::to_string(i));
-        known.push_back(std::to_string(i) + " \"" + list[i]->FNameOfStation + "\"");
+        known.push_back(std::to_string(i) + " \"" + clip_value(list[i]->FNameOfStation) + "\"");
     }
-    if (hits.empty()) throw Error("No device has the name of station \"" + key + "\" (devices: " + joined(known) + ")");
+    if (hits.empty())
+        throw Error("No device has the name of station \"" + clip_value(key) + "\" (devices: " + joined(known) + ")");
     if (hits.size() > 1)
-        throw Error("Devices " + joined(hits) + " all have the name of station \"" + key +
+        throw Error("Devices " + joined(hits) + " all have the name of station \"" + clip_value(key) +
                     "\": give the device number instead");
     return std::stoi(hits[0]) + 1;
 }
@@ -285,12 +289,14 @@ struct NetworkEdit {
     AppContext app;
     HeldPrompter prompter;
     fs::path project;
+    std::unique_ptr<ProjectLock> lock;
     std::unique_ptr<ProfinetNetworkForm> form;
     TPROFINET_Device* device = nullptr;
 
     explicit NetworkEdit(const Args& a) {
         strings_of(app, a);
         project = project_of(a);
+        lock = std::make_unique<ProjectLock>(project, app.String_Table);
         form = std::make_unique<ProfinetNetworkForm>(app.String_Table, prompter);
         form->List_PROFINET_Device = load_all(project);
         form->Fill_Grid();
@@ -442,9 +448,9 @@ std::pair<int, int> find_param(const TPROFINET_Subslot& s, const std::string& ke
         for (auto [g, p] : hits)
             known.push_back(std::to_string(s.ParametersList[g].FInd) + ":" + s.ParametersList[g].Parameters_List[p].FName);
     if (hits.empty())
-        throw Error("The submodule in " + where + " has no parameter \"" + key + "\" (its parameters: " + joined(known) +
+        throw Error("The submodule in " + where + " has no parameter \"" + clip_value(key) + "\" (its parameters: " + joined(known) +
                     ")");
-    throw Error("The submodule in " + where + " has " + std::to_string(hits.size()) + " parameters called \"" + key +
+    throw Error("The submodule in " + where + " has " + std::to_string(hits.size()) + " parameters called \"" + clip_value(key) +
                 "\": name one as RECORD_INDEX:NAME (" + joined(known) + ")");
 }
 
@@ -480,7 +486,7 @@ int set_param(const Args& a) {
     if (!text) {
         std::vector<std::string> entries;
         for (const TDiscreteItem& d : par.DiscreteList) entries.push_back(std::to_string(d.FValue) + " \"" + d.FText + "\"");
-        throw Error("\"" + value + "\" is not in the value list of " + par.FName + " (" + joined(entries) + ")");
+        throw Error("\"" + clip_value(value) + "\" is not in the value list of " + par.FName + " (" + joined(entries) + ")");
     }
     m.form.choose_param_value(prow, *text);
     return m.ok();
@@ -552,7 +558,8 @@ const char* const kEditHelp =
     "The change is checked as the dialogs check it; a refused change prints the dialog's\n"
     "message on stderr, exits 1 and leaves the network file as it was. On success the file\n"
     "is saved and the device printed as JSON. --workspace DIR takes the messages in that\n"
-    "workspace's language.\n";
+    "workspace's language. While another program changes the project, the command waits\n"
+    "about 2 s for it, then exits 1 saying so.\n";
 
 std::string help(const char* specific) { return std::string(specific) + kDeviceHelp + kEditHelp; }
 

@@ -18,7 +18,7 @@ int check_version(const Args& a) {
     VersionReply r = query_version(http);
     nlohmann::json j = {{"reply", r.reply}, {"own", r.own}, {"remote", r.remote}, {"newer", r.newer}};
     // The reply is whatever the server sent: bytes that are not UTF-8 are replaced, not fatal.
-    std::cout << j.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
+    std::cout << json_text(j) << "\n";
     return 0;
 }
 

@@ -8,6 +8,7 @@
 #include "shell/workspace.h"
 #include "text/error.h"
 #include "text/file_io.h"
+#include "text/text_util.h"
 
 namespace zv::cli {
 namespace {
@@ -51,7 +52,7 @@ int info(const Args& a) {
           {"EtherCAT_Group", s.File_EtherCAT_Group.string()}}},
     };
     // A project folder's name need not be valid UTF-8.
-    std::cout << j.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
+    std::cout << json_text(j) << "\n";
     return 0;
 }
 
@@ -59,6 +60,7 @@ int strings(const Args& a) {
     AppContext app;
     start(app, a);
     std::string name = a.value("--language").value_or(app.state.Language_Name);
+    if (!is_language_name(name)) throw Error(format_args(builtin_texts()[3533], {name}));
     if (a.has("--untranslated")) {
         // Judged by the lines of the file, not by comparing texts: "OK" or
         // "PROFINET" may rightly stay as they are in English.

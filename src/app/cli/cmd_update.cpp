@@ -6,9 +6,11 @@
 
 #include "app/cli/cli.h"
 #include "compiler/compiler.h"
+#include "shell/project_lock.h"
 #include "shell/start_program.h"
 #include "shell/workspace.h"
 #include "text/error.h"
+#include "text/text_util.h"
 #include "update/boot_form.h"
 #include "update/job_file.h"
 
@@ -80,7 +82,16 @@ int update(const Args& a) {
     long long timeout = a.number("--timeout-ms", kStartProgramLimitMs);
     if (timeout < 0 || timeout > 24LL * 3600 * 1000) throw UsageError("--timeout-ms takes 0 to 86400000");
 
-    compile_project(app.state);
+    {
+        const ProjectLock lock(app.state.Project_Path, app.String_Table);
+        // As the window asks before it goes on, a project with errors goes only when told.
+        const bool force = a.has("--force");
+        if (const int errors = print_check_errors(app.state, force ? "warning" : "error"); errors && !force) {
+            std::cerr << format_args(builtin_texts()[3535], {std::to_string(errors)}) << "\n";
+            return 1;
+        }
+        compile_project(app.state);
+    }
     const fs::path bin = app.state.Project_Path / "bin";
     std::cout << "compiled: " << (bin / "bank1.bin").string() << ", " << (bin / "bank2.bin").string() << ", "
               << (bin / "bank3.bin").string() << std::endl;
@@ -132,7 +143,7 @@ int ping(const Args& a) {
     PingOutcome o = Send_Ping(a.positional[0], ping_res, client);
     nlohmann::json j = {{"answered", o.answered}, {"ping_res", ping_res}, {"attempts", o.attempts}, {"ms", o.ms}};
     if (!o.error.empty()) j["error"] = o.error;
-    std::cout << j.dump() << "\n";
+    std::cout << json_text(j, -1) << "\n";
     return o.answered ? 0 : 1;
 }
 
@@ -150,14 +161,17 @@ const bool registered =
                  "Exit code 0 when the device answered, 1 otherwise.",
                  {}, {}, 1, 1, ping}) &&
     add_command({"update",
-                 "--workspace DIR --project PROJECT_DIR --ip A.B.C.D [--option N] [--no-read-back] [--timeout-ms N]",
+                 "--workspace DIR --project PROJECT_DIR --ip A.B.C.D [--option N] [--no-read-back] [--timeout-ms N] [--force]",
                  "The last step of the wizard: compile, ping, then store the address, write the job and run the updater.",
                  "Each step is reported on stdout. Without an answer nothing is stored, written or started, and\n"
                  "the exit code is 1 with the dialog's message on stderr (Device Not Found! / Error!!! Check the Ip Address).\n"
                  "The updater is DIR/Ethernet_Update.exe (or DIR/Ethernet_Update when only that exists), started with\n"
                  "an empty command line and waited for at most --timeout-ms (default 150000); one still running\n"
-                 "then is left running. An updater that cannot be started gives exit code 1.",
-                 {"--workspace", "--project", "--ip", "--option", "--timeout-ms"}, {"--no-read-back"}, 0, 0, update});
+                 "then is left running. An updater that cannot be started gives exit code 1.\n"
+                 "First the project is checked as check does: with errors, they go to stderr and nothing\n"
+                 "is compiled, stored or sent (exit 1), unless --force is given (then they are warnings).",
+                 {"--workspace", "--project", "--ip", "--option", "--timeout-ms"}, {"--no-read-back", "--force"}, 0, 0,
+                 update});
 
 }  // namespace
 }  // namespace zv::cli

@@ -4,8 +4,11 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QStyle>
+#include <memory>
 
 #include "shell/product.h"
+#include "shell/project_lock.h"
+#include "text/error.h"
 #include "shell/workspace.h"
 #include "ui/shell/qt_util.h"
 
@@ -17,6 +20,13 @@ constexpr int kStep1Top = 140;
 constexpr int kStep6Top = kStep1Top + 5 * kRowStep;
 constexpr int kCol1 = 80;
 constexpr int kCol2 = 258;
+
+// The steps whose windows read a project file and write it on OK (the update
+// step rewrites the bank files): each holds the project's lock while it is open.
+bool changes_project(WizardAction a) {
+    return a == WizardAction::ShowParGen || a == WizardAction::ShowNetwork || a == WizardAction::ShowEtherCATSlave ||
+           a == WizardAction::ShowEtherCATGroup || a == WizardAction::UpdateDevice;
+}
 
 QPushButton* wizard_button(QWidget* parent, const char* name, int x, int y) {
     auto* b = new QPushButton(parent);
@@ -181,6 +191,15 @@ void TFZevirovaveeFirmWare::Btn_Click(WizardButton b) {
     }
     auto it = actions.find(a);
     if (it != actions.end() && it->second) {
+        std::unique_ptr<ProjectLock> lock;
+        if (changes_project(a)) {
+            try {
+                lock = std::make_unique<ProjectLock>(app_.ctx.state.Project_Path, app_.ctx.String_Table);
+            } catch (const Error& e) {
+                app_.prompter(this).error(e.what());
+                return;
+            }
+        }
         it->second();
     } else {
         app_.prompter(this).information("This step is not available in this build.");
