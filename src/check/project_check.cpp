@@ -272,7 +272,10 @@ void cap_repeats(CheckReport& r, const StringTable& t) {
     std::vector<Finding> kept;
     for (Finding& f : r.findings)
         if (++seen[{f.rule, f.severity}] <= kMaxRepeats) kept.push_back(std::move(f));
-    for (const auto& [key, count] : seen) {
+    // Not a structured binding: clang 14 cannot capture one in the lambdas below.
+    for (const auto& entry : seen) {
+        const auto& key = entry.first;
+        const int count = entry.second;
         if (count <= kMaxRepeats) continue;
         const auto first = std::find_if(kept.begin(), kept.end(), [&](const Finding& f) {
             return f.rule == key.first && f.severity == key.second;

@@ -48,7 +48,14 @@ std::string code_unit_text(std::string_view b) {
 
 std::string n(size_t v) { return std::to_string(v); }
 
-Json field(size_t offset, Json value) { return Json{{"offset", offset}, {"value", std::move(value)}}; }
+// Built member by member: a braced list builds and copies a temporary array per
+// member, and a damaged image has thousands of fields.
+Json field(size_t offset, Json value) {
+    Json j(Json::value_t::object);
+    j.emplace("offset", offset);
+    j.emplace("value", std::move(value));
+    return j;
+}
 
 // The image, with a record of which bytes some structure has taken: a sound image
 // has every byte taken exactly once.

@@ -164,7 +164,10 @@ Cycle choose_cycle(std::uint16_t send_clock, std::uint16_t reduction, std::uint1
 }
 
 void check_outputs(const DevicePlan& plan, std::map<Key, Bytes>& outputs) {
-    for (auto& [key, data] : outputs) {
+    // Not a structured binding: clang 14 cannot capture one in the lambda below.
+    for (auto& entry : outputs) {
+        const Key& key = entry.first;
+        Bytes& data = entry.second;
         const auto it = std::find_if(plan.submodules.begin(), plan.submodules.end(), [&](const SubmoduleData& s) {
             return s.slot == key.first && s.subslot == key.second && s.out_length > 0 && s.out_offset;
         });

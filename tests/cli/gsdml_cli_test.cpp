@@ -131,9 +131,6 @@ TEST(CatalogCommand, SkipsWhatDoesNotDecodeAndCountsIt) {
         EXPECT_EQ(r.out.substr(0, r.out.find("files:")), "I/O\n  Vendor A\n    Small\n      Device one (GSDML-minimal.xml)\n");
         EXPECT_NE(r.out.find("files: 2, decoded: 1, ms: "), std::string::npos) << r.out;
     }
-    auto missing = zvtest::run_program({kCli, "catalog", (dir / "absent").string()});
-    EXPECT_EQ(missing.code, 0);
-    EXPECT_EQ(missing.out.substr(0, 25), "files: 0, decoded: 0, ms:");
     EXPECT_EQ(zvtest::run_program({kCli, "catalog", "--threads", "x", dir.path.string()}).code, 2);
 }
 

@@ -137,8 +137,11 @@ TEST(CliNetwork, DevicesLeftOutAreNamedAndNeverSavedAway) {
 
     r = cli({"compile", dir});
     EXPECT_EQ(r.code, 0) << r.err;
-    EXPECT_EQ(r.err, "PROFINET_Master_Network.xml: device 1 \"io-b\" is left out: its GSDML copy " +
-                         (project / "GSDML" / kShared.filename()).string() + " is missing\n");
+    // First what bank 2 leaves out; the check's findings follow as warnings.
+    EXPECT_EQ(r.err.find("PROFINET_Master_Network.xml: device 1 \"io-b\" is left out: its GSDML copy " +
+                         (project / "GSDML" / kShared.filename()).string() + " is missing\n"),
+              0u)
+        << r.err;
 }
 
 // A different file under a name the project already uses is not copied over

@@ -128,7 +128,8 @@ TEST(CliProjectLinks, CheckPassesOverALinkedCatalogFile) {
     zvtest::spit(d / "other.xml", "a different file");
     const auto stale = [&] {
         const auto r = cli({"check", project.string(), "--json", "--workspace", ws.string()});
-        for (const auto& f : nlohmann::json::parse(r.out)["findings"])
+        const auto j = nlohmann::json::parse(r.out);
+        for (const auto& f : j["findings"])
             if (f["rule"] == "gsdml-copy-stale") return true;
         return false;
     };
@@ -204,12 +205,12 @@ TEST(CliCheckErrors, CompileWarnsAndUpdateRefusesUnlessForced) {
     const fs::path project = ws / "PROJECTS/P";
     fs::create_directories(project);
     zv::ParGenValues v;
-    v.ip[3] = "-1";
+    v.ip[2] = "-1";
     zv::write_par_gen(project / "ParGen.xml", v);
 
     auto r = cli({"compile", project.string()});
     ASSERT_EQ(r.code, 0) << r.err;
-    EXPECT_TRUE(has(r.err, "warning: ParGen.xml, PROFINET_Master_IP4: ")) << r.err;
+    EXPECT_TRUE(has(r.err, "warning: ParGen.xml, PROFINET_Master_IP3: ")) << r.err;
     EXPECT_TRUE(has(r.err, "warning: the project check finds 1 error(s); the banks were compiled all the same"))
         << r.err;
     EXPECT_EQ(nlohmann::json::parse(r.out).size(), 3u);
@@ -220,7 +221,7 @@ TEST(CliCheckErrors, CompileWarnsAndUpdateRefusesUnlessForced) {
                                              "--ip", "127.0.0.300"};
     r = cli(update);
     EXPECT_EQ(r.code, 1);
-    EXPECT_TRUE(has(r.err, "error: ParGen.xml, PROFINET_Master_IP4: ")) << r.err;
+    EXPECT_TRUE(has(r.err, "error: ParGen.xml, PROFINET_Master_IP3: ")) << r.err;
     EXPECT_TRUE(has(r.err, "The project check finds 1 error(s): nothing was compiled, stored or sent.")) << r.err;
     EXPECT_FALSE(has(r.out, "compiled: "));
     EXPECT_FALSE(fs::exists(project / "bin"));
@@ -229,7 +230,7 @@ TEST(CliCheckErrors, CompileWarnsAndUpdateRefusesUnlessForced) {
     forced.push_back("--force");
     r = cli(forced);
     EXPECT_EQ(r.code, 1);  // the address
-    EXPECT_TRUE(has(r.err, "warning: ParGen.xml, PROFINET_Master_IP4: ")) << r.err;
+    EXPECT_TRUE(has(r.err, "warning: ParGen.xml, PROFINET_Master_IP3: ")) << r.err;
     EXPECT_TRUE(has(r.out, "compiled: ")) << r.out;
     EXPECT_TRUE(fs::exists(project / "bin/bank1.bin"));
 }
