@@ -29,7 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const nlohmann::ordered_json j = zv::dump_bank(bank, image);
     check_offsets(j, image.size());
     check(j.at("problems").is_array());
-    // What the command prints: names from the image may be any bytes.
-    j.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+    // What the command prints: names from the image may be any bytes. Without
+    // indentation: the blanks cost time and show nothing more.
+    j.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
     return 0;
 }
