@@ -53,7 +53,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     use(*g);
     zv::TPROFINET_Catalog catalog;
-    catalog.Insert_in_Catalog(g);
+    auto summary = std::make_unique<zv::TGSDML_Summary>(zv::summarize(*g));
+    catalog.Insert_in_Catalog(summary);
     zv::ProfinetCatalogForm form(catalog, dir);
     form.FormShow();
     for (int n = 0; n < static_cast<int>(form.tree.nodes.size()); ++n) form.TW_CatalogClick(n);

@@ -30,10 +30,10 @@ TCat_MainFamily* TPROFINET_Catalog::SearchMainFamily(const std::string& MainFami
     return first_with(MainFamily_list, &TCat_MainFamily::FMainFamily, MainFamily);
 }
 
-int TPROFINET_Catalog::Insert_in_Catalog(std::unique_ptr<TGSDML>& app_GSDML) {
+int TPROFINET_Catalog::Insert_in_Catalog(std::unique_ptr<TGSDML_Summary>& app_GSDML) {
     if (!app_GSDML) return 0;
-    const TFamily& family = app_GSDML->ProfileBody.DeviceFunction.Family;
-    const std::string& vendor_name = app_GSDML->ProfileBody.DeviceIdentity.FVendorName;
+    const TGSDML_Summary& family = *app_GSDML;
+    const std::string& vendor_name = app_GSDML->FVendorName;
 
     TCat_MainFamily* main = SearchMainFamily(family.FMainFamily);
     if (!main) {

@@ -1,11 +1,12 @@
 #pragma once
-// The device catalog: every decoded description file of the catalog folder,
-// filed under main family, vendor and product family, in the order filed.
+// The device catalog: the summary of every decodable description file of the
+// catalog folder, filed under main family, vendor and product family, in the
+// order filed.
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "gsdml/gsdml.h"
+#include "gsdml/catalog_summary.h"
 
 namespace zv {
 
@@ -33,7 +34,7 @@ struct TCat_CategoryRef {
 };
 
 struct TCat_GSDML {
-    std::unique_ptr<TGSDML> GSDML;
+    std::unique_ptr<TGSDML_Summary> GSDML;
     std::vector<TCat_CategoryRef> CategoryRefList;
     std::vector<TCat_Node> List_Node_Device;
 };
@@ -63,9 +64,9 @@ class TPROFINET_Catalog {
 public:
     std::vector<std::unique_ptr<TCat_MainFamily>> MainFamily_list;
 
-    // Files a decoded model: 1 when filed (the catalog takes it over), 0 when a
+    // Files a file's summary: 1 when filed (the catalog takes it over), 0 when a
     // file of the same name is already filed at that place (app_GSDML is kept).
-    int Insert_in_Catalog(std::unique_ptr<TGSDML>& app_GSDML);
+    int Insert_in_Catalog(std::unique_ptr<TGSDML_Summary>& app_GSDML);
     TCat_MainFamily* SearchMainFamily(const std::string& MainFamily) const;
 
     // Every filed file in catalog order.

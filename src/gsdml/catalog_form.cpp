@@ -100,50 +100,46 @@ void add_search_field(std::string& out, std::string_view text) {
     out += '\n';
 }
 
-void index_device(CatalogTree& tree, int node, const TGSDML& g, const TDeviceAccessPointItem& ap,
-                  const std::string& name, const std::string& category, const std::string& sub_category) {
+void index_device(CatalogTree& tree, int node, const TGSDML_Summary& g, const TCat_AccessPoint& ap,
+                  const std::string& name, const std::string& category, const std::string& sub_category,
+                  const std::string& lang) {
     CatalogTreeNode& n = tree.nodes[static_cast<size_t>(node)];
     n.gsdml = &g;
     n.ap = &ap;
-    const TModuleInfo& m = ap.ModuleInfo;
     for (std::string_view field :
-         {std::string_view(name), std::string_view(g.FGSDML_FileName), std::string_view(g.ProfileBody.DeviceIdentity.FVendorName),
-          std::string_view(g.ProfileBody.DeviceFunction.Family.FMainFamily),
-          std::string_view(g.ProfileBody.DeviceFunction.Family.FProductFamily), std::string_view(category),
-          std::string_view(sub_category), std::string_view(ap.FID), std::string_view(m.FOrderNumber)})
+         {std::string_view(name), std::string_view(g.FGSDML_FileName), std::string_view(g.FVendorName),
+          std::string_view(g.FMainFamily), std::string_view(g.FProductFamily), std::string_view(category),
+          std::string_view(sub_category), std::string_view(ap.FID), std::string_view(ap.FOrderNumber)})
         add_search_field(n.search_text, field);
-    add_search_field(n.search_text, g.GetString_ExternalTextList(m.FInfoText));
+    add_search_field(n.search_text, g.text(ap.FInfoText, lang));
 }
 
-void show_file(CatalogTree& tree, TCat_GSDML& file, int product_node) {
+void show_file(CatalogTree& tree, TCat_GSDML& file, int product_node, const std::string& lang) {
     file.CategoryRefList.clear();
     file.List_Node_Device.clear();
-    const TGSDML& g = *file.GSDML;
-    const auto& aps = g.ProfileBody.ApplicationProcess.DeviceAccessPointList;
-    if (!aps) return;
+    const TGSDML_Summary& g = *file.GSDML;
     // Access points of one file that show the same name are told apart by their IDs.
     std::map<std::string, int> name_count;
-    for (const TDeviceAccessPointItem& ap : aps->DevAccPointItemList)
-        ++name_count[g.GetString_ExternalTextList(ap.ModuleInfo.FName)];
-    for (const TDeviceAccessPointItem& ap : aps->DevAccPointItemList) {
-        const TModuleInfo& m = ap.ModuleInfo;
+    for (const TCat_AccessPoint& ap : g.AccessPoints) ++name_count[g.text(ap.FName, lang)];
+    for (const TCat_AccessPoint& ap : g.AccessPoints) {
         TCat_Node device;
-        device.FModuleNameID = m.FName;
-        device.FModuleName = g.GetString_ExternalTextList(m.FName);
-        device.FCategoryRef = g.GetString_ExternalTextList(m.FCategoryRef);
+        device.FModuleNameID = ap.FName;
+        device.FModuleName = g.text(ap.FName);
+        device.FCategoryRef = g.text(ap.FCategoryRef);
         device.FModuleID = ap.FID;
-        std::string text = device.FModuleName;
-        if (name_count[device.FModuleName] > 1) text += " [" + ap.FID + "]";
+        const std::string name = g.text(ap.FName, lang);
+        std::string text = name;
+        if (name_count[name] > 1) text += " [" + ap.FID + "]";
         text += " (" + g.FGSDML_FileName + ")";
 
-        if (m.FCategoryRef.empty()) {
+        if (ap.FCategoryRef.empty()) {
             device.Node = tree.add(product_node, text, 1);
-            index_device(tree, device.Node, g, ap, device.FModuleName, {}, {});
+            index_device(tree, device.Node, g, ap, name, {}, {}, lang);
             file.List_Node_Device.push_back(std::move(device));
             continue;
         }
         // Categories belong to their file: equal texts of two files stay apart.
-        const std::string category_text = device.FCategoryRef;
+        const std::string category_text = g.category(ap.FCategoryRef, ap.FCategoryTextId, lang);
         TCat_CategoryRef* category = nullptr;
         for (TCat_CategoryRef& c : file.CategoryRefList)
             if (c.FCategoryRef == category_text) category = &c;
@@ -151,13 +147,13 @@ void show_file(CatalogTree& tree, TCat_GSDML& file, int product_node) {
             file.CategoryRefList.push_back({category_text, {}, {}, tree.add(product_node, category_text, 0)});
             category = &file.CategoryRefList.back();
         }
-        if (m.FSubCategory1Ref.empty()) {
+        if (ap.FSubCategory1Ref.empty()) {
             device.Node = tree.add(category->Node, text, 1);
-            index_device(tree, device.Node, g, ap, device.FModuleName, category_text, {});
+            index_device(tree, device.Node, g, ap, name, category_text, {}, lang);
             category->List_Node_Device.push_back(std::move(device));
             continue;
         }
-        const std::string sub_text = g.GetString_ExternalTextList(m.FSubCategory1Ref);
+        const std::string sub_text = g.category(ap.FSubCategory1Ref, ap.FSubCategory1TextId, lang);
         TCat_SubCategory1Ref* sub = nullptr;
         for (TCat_SubCategory1Ref& s : category->SubCategory1RefList)
             if (s.FSubCategory1Ref == sub_text) sub = &s;
@@ -166,7 +162,7 @@ void show_file(CatalogTree& tree, TCat_GSDML& file, int product_node) {
             sub = &category->SubCategory1RefList.back();
         }
         device.Node = tree.add(sub->Node, text, 1);
-        index_device(tree, device.Node, g, ap, device.FModuleName, category_text, sub_text);
+        index_device(tree, device.Node, g, ap, name, category_text, sub_text, lang);
         sub->List_Node_Device.push_back(std::move(device));
     }
 }
@@ -181,7 +177,7 @@ void ProfinetCatalogForm::Show_Catalog() {
             vendor->Node = tree.add(main->Node, vendor->FVendor, 0);
             for (auto& product : vendor->ProductFamily_List) {
                 product->Node = tree.add(vendor->Node, product->FProductFamily, 0);
-                for (auto& file : product->GSDML_List) show_file(tree, *file, product->Node);
+                for (auto& file : product->GSDML_List) show_file(tree, *file, product->Node, Language);
             }
         }
     }
@@ -190,10 +186,10 @@ void ProfinetCatalogForm::Show_Catalog() {
     for (size_t i = tree.nodes.size(); i-- > 0;) {
         CatalogTreeNode& n = tree.nodes[i];
         if (n.picture == 1) continue;
-        const TGSDML* one = nullptr;
+        const TGSDML_Summary* one = nullptr;
         bool several = n.children.empty();
         for (int c : n.children) {
-            const TGSDML* g = tree.nodes[static_cast<size_t>(c)].gsdml;
+            const TGSDML_Summary* g = tree.nodes[static_cast<size_t>(c)].gsdml;
             if (!g || (one && g != one)) several = true;
             one = g;
         }
@@ -233,7 +229,7 @@ void ProfinetCatalogForm::TW_CatalogClick(int node) {
     if (node < 0 || node >= static_cast<int>(tree.nodes.size()) || tree.nodes[static_cast<size_t>(node)].picture != 1)
         return;
     const TCat_Node* hit = nullptr;
-    const TGSDML* owner = nullptr;
+    const TGSDML_Summary* owner = nullptr;
     auto look = [&](const std::vector<TCat_Node>& list, const TCat_GSDML& file) {
         for (const TCat_Node& d : list)
             if (!hit && d.Node == node) {
@@ -271,9 +267,12 @@ bool ProfinetCatalogForm::Btn_AddDeviceClick(const fs::path& file, Prompter& pro
         // A failed copy is not reported; what is at the target now decides.
         copied = false;
     }
-    auto model = std::make_unique<TGSDML>();
     try {
-        if (decode_gsdml_file(*model, target)) catalog_.Insert_in_Catalog(model);
+        TGSDML model;
+        if (decode_gsdml_file(model, target)) {
+            auto summary = std::make_unique<TGSDML_Summary>(summarize(model));
+            catalog_.Insert_in_Catalog(summary);
+        }
     } catch (const Error&) {
         // The old target is not well-formed: nothing is filed.
     }

@@ -19,8 +19,8 @@ struct CatalogTreeNode {
     // Device nodes: their file and access point, and what a search looks in
     // (folded once here, so filtering per keystroke only compares). A group
     // node whose devices all come from one file: that file.
-    const TGSDML* gsdml = nullptr;
-    const TDeviceAccessPointItem* ap = nullptr;
+    const TGSDML_Summary* gsdml = nullptr;
+    const TCat_AccessPoint* ap = nullptr;
     std::string search_text;
 };
 
@@ -72,8 +72,13 @@ public:
     // Not well-formed: zv::Error. Returns true when the file was copied.
     bool Btn_AddDeviceClick(const std::filesystem::path& file, Prompter& prompter);
 
+    // The xml:lang of the texts the tree shows when a file has them; empty,
+    // or missing in a file: the primary language. The Selected_ texts are
+    // always the primary language's: they are what a project stores.
+    std::string Language;
+
     CatalogTree tree;
-    const TGSDML* Selected_GSDML = nullptr;
+    const TGSDML_Summary* Selected_GSDML = nullptr;
     std::string Selected_Device_ID;
     std::string Selected_Device;
     std::string Selected_CategoryRef;

@@ -17,14 +17,19 @@ std::vector<std::filesystem::path> list_catalog_files(const std::filesystem::pat
 
 struct CatalogLoadResult {
     int files = 0;    // files taken
-    int decoded = 0;  // of those, decoded successfully
+    int decoded = 0;  // of those, decoded successfully (now or when cached)
+    int read = 0;     // of those, read from the file rather than the cache
 };
 
-// Decodes the files of list_catalog_files and files them with Insert_in_Catalog
+// Files the summaries of the files of list_catalog_files with Insert_in_Catalog
 // in listing order; files that do not decode or are not well-formed are skipped.
 // With threads > 1 that many files are decoded at once; the result is the same
 // as with one. threads == 0 picks the number of processors.
-CatalogLoadResult Load_Catalog(const std::filesystem::path& folder, TPROFINET_Catalog& catalog, unsigned threads = 0);
+// With a cache_file (see catalog_cache.h), files whose size and modification
+// time are those of their cache entry are not read; the cache is written anew
+// (to a new file renamed over it) when anything in the folder differed.
+CatalogLoadResult Load_Catalog(const std::filesystem::path& folder, TPROFINET_Catalog& catalog, unsigned threads = 0,
+                               const std::filesystem::path& cache_file = {});
 
 // The loader thread. show_indicator runs on the caller's thread before the
 // thread is started; hide_indicator runs on the loader's thread after the last
@@ -39,7 +44,7 @@ public:
         std::function<void()> hide_indicator;
     };
     static void start(std::filesystem::path Catalog_Path, std::shared_ptr<TPROFINET_Catalog> catalog, Hooks hooks,
-                      unsigned threads = 0);
+                      unsigned threads = 0, std::filesystem::path cache_file = {});
 };
 
 }  // namespace zv

@@ -187,4 +187,18 @@ bool TGSDML::GetValuesFromValueList(const std::string& ValueList) {
     return true;
 }
 
+AccessPointTiming access_point_timing(const TDeviceAccessPointItem& ap) {
+    AccessPointTiming timing;
+    const TSystemDefinedSubmoduleList* sys = ap.SystemDefinedSubmoduleList.get();
+    if (!sys || !sys->InterfaceSubmoduleItem.ApplicationRelationsIntSubItem ||
+        !sys->InterfaceSubmoduleItem.ApplicationRelationsIntSubItem->TimingProperties)
+        return timing;
+    const TTimingProperties& t = *sys->InterfaceSubmoduleItem.ApplicationRelationsIntSubItem->TimingProperties;
+    // A list that yields no number keeps the default, so the device always
+    // offers an update time.
+    if (std::vector<int32_t> v = values_from_value_list(t.FSendClock); !v.empty()) timing.send_clocks = std::move(v);
+    if (std::vector<int32_t> v = values_from_value_list(t.FReductionRatio); !v.empty()) timing.reductions = std::move(v);
+    return timing;
+}
+
 }  // namespace zv

@@ -61,4 +61,12 @@ bool decode_gsdml_file(TGSDML& gsdml, const std::filesystem::path& file);
 // UTF-8, is converted from Windows-1252. UTF-16 is left to the parser (false).
 bool gsdml_bytes_to_utf8(std::string& bytes);
 
+// The send clocks and reduction ratios an access point's interface allows;
+// a list that yields no number keeps its default (32, and 2).
+struct AccessPointTiming {
+    std::vector<int32_t> send_clocks{32}, reductions{2};
+    bool operator==(const AccessPointTiming&) const = default;
+};
+AccessPointTiming access_point_timing(const TDeviceAccessPointItem& ap);
+
 }  // namespace zv

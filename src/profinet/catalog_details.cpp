@@ -22,7 +22,7 @@ bool all_digits(std::string_view s, size_t n) {
     return true;
 }
 
-void file_rows(std::vector<CatalogDetail>& out, const TGSDML& g) {
+void file_rows(std::vector<CatalogDetail>& out, const TGSDML_Summary& g) {
     const GsdmlNameInfo info = gsdml_name_info(g.FGSDML_FileName);
     out.push_back({3058, info.version});
     out.push_back({3059, info.date});
@@ -59,43 +59,39 @@ GsdmlNameInfo gsdml_name_info(std::string_view name) {
     return info;
 }
 
-std::vector<CatalogDetail> Catalog_Details(const CatalogTreeNode& node, const StringTable& t) {
+std::vector<CatalogDetail> Catalog_Details(const CatalogTreeNode& node, const StringTable& t, const std::string& lang) {
     std::vector<CatalogDetail> out;
     if (!node.gsdml) return out;
-    const TGSDML& g = *node.gsdml;
-    const TDeviceIdentity& id = g.ProfileBody.DeviceIdentity;
+    const TGSDML_Summary& g = *node.gsdml;
     if (node.ap) {
-        const TDeviceAccessPointItem& ap = *node.ap;
-        const TModuleInfo& m = ap.ModuleInfo;
-        out.push_back({3052, g.GetString_ExternalTextList(m.FName)});
-        out.push_back({3053, m.FVendorName.empty() ? id.FVendorName : m.FVendorName});
-        out.push_back({3054, m.FOrderNumber});
-        out.push_back({3055, g.GetString_ExternalTextList(m.FInfoText)});
+        const TCat_AccessPoint& ap = *node.ap;
+        out.push_back({3052, g.text(ap.FName, lang)});
+        out.push_back({3053, ap.FVendorName.empty() ? g.FVendorName : ap.FVendorName});
+        out.push_back({3054, ap.FOrderNumber});
+        out.push_back({3055, g.text(ap.FInfoText, lang)});
         out.push_back({3056, ap.FID});
         out.push_back({3057, hex(ap.FModuleIdentNumber, 8)});
         file_rows(out, g);
-        out.push_back({3061, std::to_string(ap.UseableModules ? ap.UseableModules->ModuleItemRefList.size() : 0)});
+        out.push_back({3061, std::to_string(ap.UseableModules)});
         out.push_back({3062, ap.FPhysicalSlots});
         out.push_back({3063, std::to_string(ap.FMinDeviceInterval) + " (" + format_ms(ap.FMinDeviceInterval * 0.03125) +
                                  " ms)"});
         // Each time once, shortest first; the dialog's list keeps every pair.
-        const AccessPointTiming timing = access_point_timing(ap);
         std::set<double> ms;
-        for (int32_t s : timing.send_clocks)
-            for (int32_t r : timing.reductions) ms.insert(update_time_ms(s, r));
+        for (int32_t s : ap.Timing.send_clocks)
+            for (int32_t r : ap.Timing.reductions) ms.insert(update_time_ms(s, r));
         std::string times;
         for (double v : ms) times += (times.empty() ? "" : ", ") + format_ms(v);
         out.push_back({3064, times});
         return out;
     }
-    out.push_back({3053, id.FVendorName});
-    out.push_back({3067, hex(id.FVendorID, 4)});
-    out.push_back({3065, hex(id.FDeviceID, 4)});
+    out.push_back({3053, g.FVendorName});
+    out.push_back({3067, hex(g.FVendorID, 4)});
+    out.push_back({3065, hex(g.FDeviceID, 4)});
     file_rows(out, g);
     // The primary language has no code of its own in the file.
     std::string languages = t[3068];
-    if (const TExternalTextList* texts = g.ProfileBody.ApplicationProcess.ExternalTextList.get())
-        for (const TLanguage& l : texts->LanguageList) languages += ", " + l.FLang;
+    for (const std::string& l : g.Languages) languages += ", " + l;
     out.push_back({3066, languages});
     return out;
 }

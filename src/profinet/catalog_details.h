@@ -26,8 +26,9 @@ GsdmlNameInfo gsdml_name_info(std::string_view file_name);
 // module ident number, GSDML version, file date, file name, modules offered,
 // physical slots, MinDeviceInterval and update times. A group node whose
 // devices are all of one file: that file's name, vendor, vendor and device ID,
-// version, date and languages. Any other node: nothing. Texts in the file's
-// primary language.
-std::vector<CatalogDetail> Catalog_Details(const CatalogTreeNode& node, const StringTable& t);
+// version, date and languages. Any other node: nothing. Texts in language
+// `lang` (an xml:lang) where the file has them, else in its primary language.
+std::vector<CatalogDetail> Catalog_Details(const CatalogTreeNode& node, const StringTable& t,
+                                           const std::string& lang = {});
 
 }  // namespace zv

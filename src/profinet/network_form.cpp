@@ -214,13 +214,13 @@ bool ProfinetNetworkForm::can_add_device() {
     return true;
 }
 
-ProfinetNetworkForm::Added ProfinetNetworkForm::add_device(const TGSDML& catalog_model, const std::string& device_id,
+ProfinetNetworkForm::Added ProfinetNetworkForm::add_device(const std::filesystem::path& source,
+                                                           const std::string& device_id,
                                                            const std::string& device_name, const std::string& category,
                                                            const std::string& ap_id,
                                                            const std::filesystem::path& Project_Path) {
     namespace fs = std::filesystem;
-    const std::string& name = catalog_model.FGSDML_FileName;
-    const fs::path source(catalog_model.FGSDML_Path + name);
+    const std::string name = source.filename().string();
     const fs::path copy = gsdml_copy_folder(Project_Path) / name;
     std::error_code ec;
     // The devices already built from a copy of that name would load with other

@@ -65,9 +65,16 @@ public:
     // so; the devices that use it are then rebuilt from the new copy. Throws
     // zv::Error when copying fails or the copy is not well-formed.
     enum class Added { Yes, NotDecodable, Declined };
+    // `catalog_file` is the chosen description in the catalog folder.
+    Added add_device(const std::filesystem::path& catalog_file, const std::string& device_id,
+                     const std::string& device_name, const std::string& category, const std::string& ap_id,
+                     const std::filesystem::path& Project_Path);
     Added add_device(const TGSDML& catalog_model, const std::string& device_id, const std::string& device_name,
                      const std::string& category, const std::string& ap_id,
-                     const std::filesystem::path& Project_Path);
+                     const std::filesystem::path& Project_Path) {
+        return add_device(std::filesystem::path(catalog_model.FGSDML_Path + catalog_model.FGSDML_FileName), device_id,
+                          device_name, category, ap_id, Project_Path);
+    }
     void delete_device();
     // The device to hand to the modules dialog, or null after 1130.
     TPROFINET_Device* modules_device();

@@ -438,20 +438,6 @@ void TPROFINET_Device::ReadInfoFromGSDML(const DeviceModelScope& scope) {
     FReductionRadio = Values_ReductionRadio[0];
 }
 
-AccessPointTiming access_point_timing(const TDeviceAccessPointItem& ap) {
-    AccessPointTiming timing;
-    const TSystemDefinedSubmoduleList* sys = ap.SystemDefinedSubmoduleList.get();
-    if (!sys || !sys->InterfaceSubmoduleItem.ApplicationRelationsIntSubItem ||
-        !sys->InterfaceSubmoduleItem.ApplicationRelationsIntSubItem->TimingProperties)
-        return timing;
-    const TTimingProperties& t = *sys->InterfaceSubmoduleItem.ApplicationRelationsIntSubItem->TimingProperties;
-    // A list that yields no number keeps the default, so the device always
-    // offers an update time.
-    if (std::vector<int32_t> v = values_from_value_list(t.FSendClock); !v.empty()) timing.send_clocks = std::move(v);
-    if (std::vector<int32_t> v = values_from_value_list(t.FReductionRatio); !v.empty()) timing.reductions = std::move(v);
-    return timing;
-}
-
 std::vector<std::string> update_time_texts(const AccessPointTiming& t) {
     std::vector<std::string> out;
     for (int32_t s : t.send_clocks)

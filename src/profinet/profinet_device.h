@@ -273,12 +273,6 @@ std::vector<int32_t> parse_slot_list(std::string_view text);
 // A time in milliseconds as the dialogs show it: up to 12 significant digits.
 std::string format_ms(double ms);
 
-// The send clocks and reduction ratios an access point's interface allows;
-// a list that yields no number keeps its default (32, and 2).
-struct AccessPointTiming {
-    std::vector<int32_t> send_clocks{32}, reductions{2};
-};
-AccessPointTiming access_point_timing(const TDeviceAccessPointItem& ap);
 // Each send clock with each reduction ratio, in milliseconds as format_ms writes them.
 std::vector<std::string> update_time_texts(const AccessPointTiming& t);
 

@@ -31,6 +31,8 @@ struct ShellState {
     std::string DCP_Interface;  // the interface of the last device scan; empty until one is chosen
     int Update_Option = 0;
     bool Read_Back = true;
+    // The catalog's summaries kept in the user's cache folder between runs.
+    bool Catalog_Cache = true;
 
     bool project_open() const { return !Project_Path.empty(); }
     std::filesystem::path settings_file() const { return Program_Path / "Zevirovave.xml"; }

@@ -37,6 +37,7 @@ void set_defaults(ShellState& s) {
     s.Device_IP = kDefaultDeviceIP;
     s.Language_Name = "English";
     s.DCP_Interface.clear();
+    s.Catalog_Cache = true;
     s.Enable_Internet = s.Enable_Update = s.Enable_Jump_Field_Tables = s.Double_Click_Auto_Size = false;
 }
 
@@ -73,6 +74,7 @@ void Load_Setting(ShellState& s) {
     s.Enable_Jump_Field_Tables = flag(root, "enable_jump_field_tables");
     s.Double_Click_Auto_Size = flag(root, "Double_Click_Auto_Size");
     s.DCP_Interface = lookup(root, "lastdcp", "interface").value_or("");
+    s.Catalog_Cache = lookup(root, "lastcatalog", "cache").value_or("1") != "0";
 }
 
 std::string settings_xml(const ShellState& s) {
@@ -92,6 +94,7 @@ std::string settings_xml(const ShellState& s) {
     add(net, "Double_Click_Auto_Size", bit(s.Double_Click_Auto_Size));
     // Written only once an interface was chosen, so older readers see the file they know.
     if (!s.DCP_Interface.empty()) add(root.append_child("lastdcp"), "interface", s.DCP_Interface);
+    if (!s.Catalog_Cache) add(root.append_child("lastcatalog"), "cache", "0");
     return xml_to_string(doc);
 }
 

@@ -141,3 +141,26 @@ TEST(GsdmlCommand, DemoDriveFileReadsAsDeclared) {
     EXPECT_EQ(j["languages"], nlohmann::json({"de", "fr"}));
     EXPECT_EQ(j["device_access_points"][0]["module_ident_number"], 0x80000011u);
 }
+
+TEST(CatalogCommand, PrintsTheSameWithOrWithoutTheCache) {
+    zvtest::TempDir dir, cache;
+    for (const fs::path& from : {kDemo, kFixtures})
+        for (const auto& e : fs::directory_iterator(from)) fs::copy_file(e.path(), dir / e.path().filename().string());
+    const std::string env = "XDG_CACHE_HOME=" + cache.path.string();
+    auto without_ms = [](const std::string& out) { return out.substr(0, out.rfind(", ms: ")); };
+    for (const char* find : {"", "head"}) {
+        std::vector<std::string> args = {"/usr/bin/env", env, kCli, "catalog", dir.path.string()};
+        if (*find) args.insert(args.end(), {"--find", find});
+        std::vector<std::string> no_cache = args;
+        no_cache.push_back("--no-cache");
+        fs::remove_all(cache.path / "zevirovave");
+        const auto plain = zvtest::run_program(no_cache);
+        ASSERT_EQ(plain.code, 0) << plain.err;
+        EXPECT_FALSE(fs::exists(cache.path / "zevirovave")) << "--no-cache writes none";
+        const auto first = zvtest::run_program(args), cached = zvtest::run_program(args);
+        EXPECT_EQ(fs::directory_iterator(cache.path / "zevirovave")->path().extension(), ".cache");
+        EXPECT_NE(plain.out.find("files: 5, decoded: 5"), std::string::npos) << plain.out;
+        EXPECT_EQ(without_ms(first.out), without_ms(plain.out)) << find;
+        EXPECT_EQ(without_ms(cached.out), without_ms(plain.out)) << find;
+    }
+}

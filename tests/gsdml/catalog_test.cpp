@@ -47,11 +47,11 @@ std::string device_file(const std::string& main, const std::string& vendor, cons
     return t;
 }
 
-std::unique_ptr<TGSDML> decoded(const zvtest::TempDir& dir, const std::string& name, const std::string& bytes) {
+std::unique_ptr<TGSDML_Summary> decoded(const zvtest::TempDir& dir, const std::string& name, const std::string& bytes) {
     zvtest::spit(dir / name, bytes);
-    auto g = std::make_unique<TGSDML>();
-    EXPECT_TRUE(decode_gsdml_file(*g, dir / name)) << name << ": " << g->Decode_Failure;
-    return g;
+    TGSDML g;
+    EXPECT_TRUE(decode_gsdml_file(g, dir / name)) << name << ": " << g.Decode_Failure;
+    return std::make_unique<TGSDML_Summary>(summarize(g));
 }
 
 std::string tree_of(TPROFINET_Catalog& cat, const fs::path& folder = {}) {
@@ -88,7 +88,7 @@ TEST(Catalog, InsertFilesInOrderAndRefusesTheSameNameAtTheSamePlace) {
     EXPECT_EQ(p1->SearchGSDML("GSDML-b.xml"), p1->GSDML_List[1].get());
     EXPECT_EQ(p1->SearchGSDML("GSDML-B.xml"), nullptr);
     EXPECT_EQ(io->SearchVendor("V1")->ProductFamily_List.size(), 2u);
-    EXPECT_EQ(p1->SearchGSDML("GSDML-a.xml")->GSDML->GetString_ExternalTextList("T_AP0"), "A") << "first one stays";
+    EXPECT_EQ(p1->SearchGSDML("GSDML-a.xml")->GSDML->text("T_AP0"), "A") << "first one stays";
 }
 
 TEST(Catalog, TreeOfCategoriesSubCategoriesAndPlainDevices) {
@@ -135,7 +135,7 @@ TEST(Catalog, ClickSelectsDevicesOnly) {
     TPROFINET_Catalog cat;
     auto g = decoded(dir, "GSDML-one.xml",
                      device_file("I/O", "V", "P", {{"Plain", "", ""}, {"InSub", "CAT_T", "SUB_RAW"}}));
-    const TGSDML* model = g.get();
+    const TGSDML_Summary* model = g.get();
     cat.Insert_in_Catalog(g);
     ProfinetCatalogForm form(cat, dir.path);
     form.FormShow();

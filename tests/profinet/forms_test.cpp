@@ -33,8 +33,9 @@ struct NetworkFixture : ::testing::Test {
     TPROFINET_Catalog cat;
     ProfinetCatalogForm& catalog_of(const std::string& file) {
         std::filesystem::copy_file(zvtest::profinet_fixture(file), catalog / file);
-        auto g = std::make_unique<TGSDML>();
-        EXPECT_TRUE(decode_gsdml_file(*g, catalog / file));
+        TGSDML model;
+        EXPECT_TRUE(decode_gsdml_file(model, catalog / file));
+        auto g = std::make_unique<TGSDML_Summary>(summarize(model));
         cat.Insert_in_Catalog(g);
         catalog_form = std::make_unique<ProfinetCatalogForm>(cat, catalog.path);
         catalog_form->FormShow();
@@ -47,7 +48,7 @@ struct NetworkFixture : ::testing::Test {
         for (size_t i = 0; i < c.tree.nodes.size(); ++i)
             if (c.tree.nodes[i].text == node_text) c.TW_CatalogClick(static_cast<int>(i));
         if (!c.Selected_GSDML) return nullptr;
-        if (f.add_device(*c.Selected_GSDML, c.Selected_Device_ID, c.Selected_Device, c.Selected_CategoryRef,
+        if (f.add_device(c.Selected_GSDML->file_path(), c.Selected_Device_ID, c.Selected_Device, c.Selected_CategoryRef,
                          c.Selected_Device_AP_ID, project.path()) != ProfinetNetworkForm::Added::Yes)
             return nullptr;
         return f.List_PROFINET_Device.back().get();

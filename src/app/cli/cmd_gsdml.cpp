@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/cli/cli.h"
+#include "gsdml/catalog_cache.h"
 #include "gsdml/catalog_form.h"
 #include "gsdml/catalog_loader.h"
 #include "text/error.h"
@@ -69,7 +70,8 @@ int catalog(const Args& a) {
     if (!std::filesystem::is_directory(folder, ec)) throw Error("Catalog folder not found: " + folder.string());
     TPROFINET_Catalog cat;
     auto t0 = std::chrono::steady_clock::now();
-    CatalogLoadResult r = Load_Catalog(folder, cat, static_cast<unsigned>(threads));
+    const std::filesystem::path cache = a.flags.count("--no-cache") ? std::filesystem::path() : catalog_cache_file(folder);
+    CatalogLoadResult r = Load_Catalog(folder, cat, static_cast<unsigned>(threads), cache);
     auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
     ProfinetCatalogForm form(cat, folder);
     form.FormShow();
@@ -87,7 +89,7 @@ const bool registered =
                  "Exit 1 when the file does not decode: not well-formed (with the parser's position)\n"
                  "or a required element missing (named on stderr).",
                  {}, {}, 1, 1, gsdml}) &&
-    add_command({"catalog", "[--threads N] [--find WORDS] DIR",
+    add_command({"catalog", "[--threads N] [--find WORDS] [--no-cache] DIR",
                  "Load DIR as the device catalog and print the catalog tree, one node per line.",
                  "Takes the GSDML*.xml files of DIR as the catalog loader does (read-only files, links\n"
                  "and folders are passed over, files that do not decode are skipped). Children are\n"
@@ -97,8 +99,11 @@ const bool registered =
                  "--find WORDS prints only the devices that the catalog dialog's search finds, one per\n"
                  "line as \"vendor / product family / [category / [sub-category /]] device\": every word\n"
                  "(without regard to case or accents) in one of the device's name, file name, vendor,\n"
-                 "families, category texts, access point ID, order number and info text.",
-                 {"--threads", "--find"}, {}, 1, 1, catalog});
+                 "families, category texts, access point ID, order number and info text.\n"
+                 "What the catalog shows of each file is kept in $XDG_CACHE_HOME/zevirovave (else\n"
+                 "~/.cache/zevirovave): files whose size and modification time are unchanged are not\n"
+                 "read again. --no-cache neither reads nor writes it.",
+                 {"--threads", "--find"}, {"--no-cache"}, 1, 1, catalog});
 
 }  // namespace
 }  // namespace zv::cli

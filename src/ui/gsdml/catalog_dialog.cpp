@@ -11,6 +11,7 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include "gsdml/catalog_cache.h"
 #include "gsdml/catalog_loader.h"
 #include "profinet/catalog_details.h"
 #include "text/error.h"
@@ -119,6 +120,8 @@ void TFPROFINETCatalog::Set_Lang() {
 }
 
 void TFPROFINETCatalog::prepare() {
+    // Texts of the descriptions in the chosen language where a file has them.
+    form_->Language = app_.ctx.String_Table[3550];
     form_->FormShow();
     fill_tree();
 }
@@ -222,7 +225,7 @@ void TFPROFINETCatalog::show_details(QTreeWidgetItem* item) {
     }
     const StringTable& t = app_.ctx.String_Table;
     QString html = "<table cellspacing=\"0\" cellpadding=\"3\">";
-    for (const CatalogDetail& d : Catalog_Details(form_->tree.nodes[static_cast<size_t>(node)], t))
+    for (const CatalogDetail& d : Catalog_Details(form_->tree.nodes[static_cast<size_t>(node)], t, form_->Language))
         html += "<tr><td valign=\"top\"><b>" + qs(t[d.label]).toHtmlEscaped() + "</b></td><td>" +
                 qs(d.value).toHtmlEscaped() + "</td></tr>";
     TB_Details->setHtml(html + "</table>");
@@ -261,7 +264,9 @@ void start_catalog_loader(GuiApp& app) {
     TPROFINETCatLoad::Hooks hooks;
     hooks.show_indicator = [set_indicator] { set_indicator(true); };
     hooks.hide_indicator = [set_indicator] { set_indicator(false); };
-    TPROFINETCatLoad::start(app.ctx.state.Catalog_Path, app.ctx.Catalog, std::move(hooks));
+    const ShellState& st = app.ctx.state;
+    TPROFINETCatLoad::start(st.Catalog_Path, app.ctx.Catalog, std::move(hooks), 0,
+                            st.Catalog_Cache ? catalog_cache_file(st.Catalog_Path) : std::filesystem::path());
 }
 
 }  // namespace zv::ui

@@ -306,7 +306,7 @@ void TFPROFINET_Network_Access::Add_Device() {
     std::optional<CatalogChoice> c = choose_from_catalog();
     if (!c || !c->gsdml) return;
     try {
-        form_->add_device(*c->gsdml, c->device_id, c->device_name, c->category, c->ap_id,
+        form_->add_device(std::filesystem::path(c->gsdml->file_path()), c->device_id, c->device_name, c->category, c->ap_id,
                           app_.ctx.state.Project_Path);
     } catch (const std::exception& e) {
         forward_->error(e.what());

@@ -9,6 +9,8 @@
 #include <QSplitter>
 #include <QTableWidget>
 #include <functional>
+
+#include "gsdml/catalog_summary.h"
 #include <memory>
 #include <optional>
 
@@ -21,7 +23,7 @@ class TFAccessible_Devices;
 
 // What the catalog dialog hands over after OK.
 struct CatalogChoice {
-    const TGSDML* gsdml = nullptr;
+    const TGSDML_Summary* gsdml = nullptr;
     std::string device_id, device_name, category, ap_id;
 };
 
