@@ -80,6 +80,40 @@ void ProfinetModulesForm::Prepare_Temp_Data() {
     // A slot copy shares the immutable catalog entries and copies the subslots
     // with the user's values deeply.
     if (Device) SlotList = Device->SlotList;
+    shown_.clear();
+    const std::string& lang = t_[3550];
+    const TExternalTextList* texts =
+        Device && Device->FGSDML ? Device->FGSDML->ProfileBody.ApplicationProcess.ExternalTextList.get() : nullptr;
+    if (!texts || lang.empty()) return;
+    for (const TLanguage& l : texts->LanguageList) {
+        if (l.FLang != lang) continue;
+        // The model holds texts, not their TextIds: each primary text maps to
+        // the translation of the first TextId that has it.
+        std::unordered_map<std::string_view, std::string_view> by_id;
+        for (const TTextItem& item : l.TextList) by_id.emplace(item.FTextId, item.FValue);
+        for (const TTextItem& item : texts->PrimaryLanguage.TextList)
+            if (auto it = by_id.find(item.FTextId); it != by_id.end())
+                shown_.emplace(std::string(item.FValue), std::string(it->second));
+        break;
+    }
+}
+
+std::string ProfinetModulesForm::shown(const std::string& text) const {
+    auto it = shown_.find(text);
+    return it == shown_.end() ? text : it->second;
+}
+
+std::string ProfinetModulesForm::shown_module(const TPROFINET_Slot& s, const std::string& name_text) const {
+    for (const ModuleRef& m : s.ModulesList)
+        if (m && m->name_text() == name_text) return shown(m->FName) + " (" + m->FOrderNumber + ")";
+    return name_text;
+}
+
+std::string ProfinetModulesForm::item_shown_as(const std::vector<std::string>& items, const std::string& text,
+                                               const std::function<std::string(const std::string&)>& show) const {
+    for (const std::string& item : items)
+        if (show(item) == text) return item;
+    return text;
 }
 
 void ProfinetModulesForm::FormShow() {
@@ -110,15 +144,15 @@ void ProfinetModulesForm::Compile_Def_Val_Table() {
             const TPROFINET_Submodule* sm = sub.Selected_SubModule.get();
             for (int c = 0; c < kSlotCols; ++c) g.at(r, c).read_only = true;
             g.text(r, kColSlot) = std::to_string(s.FSlotNum);
-            g.text(r, kColSubslot) = std::to_string(sub.FSubslotNum) + " - " + sub.FSubSlotName;
-            g.text(r, kColModule) = m->name_text();
+            g.text(r, kColSubslot) = std::to_string(sub.FSubslotNum) + " - " + shown(sub.FSubSlotName);
+            g.text(r, kColModule) = shown(m->FName) + " (" + m->FOrderNumber + ")";
             g.at(r, kColModule).read_only = s.FFixed || s.ModNameList.empty();
-            g.text(r, kColModuleDesc) = m->FInfo;
+            g.text(r, kColModuleDesc) = shown(m->FInfo);
             g.at(r, kColSubmodule).read_only = sub.FFixed;
             g.at(r, kColMnemonic).read_only = false;
             if (sm) {
-                g.text(r, kColSubmodule) = sm->FName;
-                g.text(r, kColSubmoduleDesc) = sm->FInfo;
+                g.text(r, kColSubmodule) = shown(sm->FName);
+                g.text(r, kColSubmoduleDesc) = shown(sm->FInfo);
                 g.text(r, kColAddrIn) = std::to_string(sub.FStartAddIn);
                 g.text(r, kColQtyIn) = std::to_string(sub.FQuantityIn);
                 g.text(r, kColAddrOut) = std::to_string(sub.FStartAddOut);
@@ -189,13 +223,13 @@ std::optional<std::vector<std::string>> ProfinetModulesForm::slot_choices(int ro
     if (col == kColModule) {
         TPROFINET_Slot* s = row_slot(row);
         if (!s || s->ModNameList.empty()) return std::nullopt;
-        items.insert(items.end(), s->ModNameList.begin(), s->ModNameList.end());
+        for (const std::string& n : s->ModNameList) items.push_back(shown_module(*s, n));
         return items;
     }
     if (col == kColSubmodule) {
         TPROFINET_Subslot* s = row_subslot(row);
         if (!s) return std::nullopt;
-        items.insert(items.end(), s->SubModNameList.begin(), s->SubModNameList.end());
+        for (const std::string& n : s->SubModNameList) items.push_back(shown(n));
         return items;
     }
     return std::nullopt;
@@ -210,9 +244,11 @@ void ProfinetModulesForm::click_slot_cell(int row) {
         clear_parameters();
 }
 
-void ProfinetModulesForm::choose_module(int row, const std::string& text) {
+void ProfinetModulesForm::choose_module(int row, const std::string& shown_text) {
     TPROFINET_Slot* s = row_slot(row);
     if (!s) return;
+    const std::string text =
+        item_shown_as(s->ModNameList, shown_text, [&](const std::string& n) { return shown_module(*s, n); });
     // Choosing what is already there keeps the subslots with the user's values.
     const std::string current = s->Selected_Module ? s->Selected_Module->name_text() : std::string();
     if (text == current) return;
@@ -230,9 +266,11 @@ void ProfinetModulesForm::plug_module(int row, ModuleRef m) {
     Compile_Def_Val_Table();
 }
 
-void ProfinetModulesForm::choose_submodule(int row, const std::string& text) {
+void ProfinetModulesForm::choose_submodule(int row, const std::string& shown_text) {
     TPROFINET_Subslot* s = row_subslot(row);
     if (!s) return;
+    const std::string text =
+        item_shown_as(s->SubModNameList, shown_text, [&](const std::string& n) { return shown(n); });
     const std::string current = s->Selected_SubModule ? s->Selected_SubModule->FName : std::string();
     if (text == current) return;
     const int i = s->GetIndexSubmodule(text);
@@ -291,17 +329,17 @@ void ProfinetModulesForm::Show_Submodule_Parameters(const TPROFINET_Subslot* sub
     int r = 1;
     for (size_t gi = 0; gi < subslot->ParametersList.size(); ++gi) {
         const TParametersGroup& g = subslot->ParametersList[gi];
-        t.text(r, 0) = g.FGroupName;
+        t.text(r, 0) = shown(g.FGroupName);
         for (int c = 0; c < kParamCols; ++c) t.at(r, c).read_only = true;
         param_rows_.push_back({static_cast<int>(gi), -1, {}});
         ++r;
         for (size_t pi = 0; pi < g.Parameters_List.size(); ++pi) {
             const TParam& p = g.Parameters_List[pi];
-            t.text(r, kColParName) = p.FName;
+            t.text(r, kColParName) = shown(p.FName);
             t.at(r, kColParName).read_only = true;
             // A value-list parameter without a value of its own is sent with its default.
             const std::string& value = trim(p.FValue).empty() ? p.FDefaultValue : p.FValue;
-            t.text(r, kColParValue) = p.DiscreteList.empty() ? p.FValue : p.GetDiscreteByValue(int_or(value, 0));
+            t.text(r, kColParValue) = p.DiscreteList.empty() ? p.FValue : shown(p.GetDiscreteByValue(int_or(value, 0)));
             t.text(r, kColParAllowed) = p.FAllowedValues;
             t.at(r, kColParAllowed).read_only = true;
             t.text(r, kColParDefault) = p.FDefaultValue;
@@ -332,16 +370,19 @@ std::optional<std::vector<std::string>> ProfinetModulesForm::param_choices(int r
     if (col != kColParValue) return std::nullopt;
     TParam* p = param_at(row);
     if (!p || p->DiscreteList.empty()) return std::nullopt;
-    return p->DiscreteSL;
+    std::vector<std::string> items;
+    for (const std::string& d : p->DiscreteSL) items.push_back(shown(d));
+    return items;
 }
 
-void ProfinetModulesForm::choose_param_value(int row, const std::string& text) {
+void ProfinetModulesForm::choose_param_value(int row, const std::string& shown_text) {
     TParam* p = param_at(row);
     if (!p) return;
+    const std::string text = item_shown_as(p->DiscreteSL, shown_text, [&](const std::string& d) { return shown(d); });
     // Only an entry of the list is a value; anything else leaves the value alone.
     if (std::find(p->DiscreteSL.begin(), p->DiscreteSL.end(), text) == p->DiscreteSL.end()) return;
     p->FValue = std::to_string(p->GetValueByDiscrete(text));
-    ASG_ModProp.text(row, kColParValue) = text;
+    ASG_ModProp.text(row, kColParValue) = shown(text);
 }
 
 void ProfinetModulesForm::set_param_value(int row, const std::string& text) {

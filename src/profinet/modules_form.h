@@ -3,7 +3,9 @@
 // device's slots, the slot table and the parameter table with their editors,
 // and every choice the user makes in them. The device itself is never touched;
 // the network dialog takes SlotList back after OK.
+#include <functional>
 #include <optional>
+#include <unordered_map>
 #include <string>
 #include <vector>
 
@@ -81,6 +83,12 @@ public:
     // The parameter table row of parameter `param` of group `group`; -1 when none.
     int param_table_row(int group, int param) const;
 
+    // A text of Device's description as the tables show it: in the language
+    // whose xml:lang the string table names (entry 3550) where the description
+    // has it, else as it is. Only what is shown changes; the slots keep the
+    // description's primary texts, which are what a project stores.
+    std::string shown(const std::string& text) const;
+
     TPROFINET_Device* Device = nullptr;
     std::vector<TPROFINET_Slot> SlotList;
     Grid ASG_SlotModule;
@@ -93,12 +101,17 @@ private:
         std::string warning;
     };
     TParam* param_at(int row);
+    std::string shown_module(const TPROFINET_Slot& s, const std::string& name_text) const;
+    // The item of `items` shown as `text`; `text` itself when none is.
+    std::string item_shown_as(const std::vector<std::string>& items, const std::string& text,
+                              const std::function<std::string(const std::string&)>& show) const;
     void prepare_slot_grid(int rows);
     void prepare_param_grid(int rows);
 
     const StringTable& t_;
     std::vector<GridColumn> slot_columns_, param_columns_;
     std::vector<ParamRow> param_rows_;
+    std::unordered_map<std::string, std::string> shown_;  // primary text -> the chosen language's
 };
 
 }  // namespace zv
