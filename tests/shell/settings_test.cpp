@@ -67,6 +67,23 @@ TEST(Workspace, DeviceScanInterfaceIsKeptOnceChosen) {
     EXPECT_EQ(start_in(dir.path).DCP_Interface, "enp3s0");
 }
 
+TEST(Workspace, CatalogCacheIsOnUnlessSwitchedOff) {
+    zvtest::TempDir dir;
+    zvtest::spit(dir / "Zevirovave.xml", kFull);
+    ShellState s = start_in(dir.path);
+    EXPECT_TRUE(s.Catalog_Cache) << "on in files that do not name it";
+    s.Catalog_Cache = false;
+    ASSERT_TRUE(zv::Save_Setting(s));
+    std::string with = kFull;
+    with.insert(with.size() - std::string("</Conf_Settings>").size(), "<lastcatalog><cache>0</cache></lastcatalog>");
+    EXPECT_EQ(zvtest::slurp(dir / "Zevirovave.xml"), with);
+    ShellState again = start_in(dir.path);
+    EXPECT_FALSE(again.Catalog_Cache);
+    again.Catalog_Cache = true;
+    ASSERT_TRUE(zv::Save_Setting(again));
+    EXPECT_EQ(zvtest::slurp(dir / "Zevirovave.xml"), kFull);
+}
+
 struct SettingsCase {
     const char* name;
     const char* xml;
