@@ -16,8 +16,9 @@ struct AppContext {
     ShellState state;
     // Copy_Row_Buffer and Copy_Row_CheckBox: one row copy for every table dialog.
     CopyRowBuffer Row_Copy;
-    // The version check's client; tests put in their own.
-    std::unique_ptr<HttpClient> Http_Client = std::make_unique<PosixHttpClient>();
+    // The version check's client; tests put in their own. The periodic check
+    // holds it too while its query runs beside the window.
+    std::shared_ptr<HttpClient> Http_Client = std::make_shared<PosixHttpClient>();
     // Filled by the catalog loader thread, which holds it too: the thread is
     // never waited for, so it may outlive the rest of this object.
     std::shared_ptr<TPROFINET_Catalog> Catalog = std::make_shared<TPROFINET_Catalog>();

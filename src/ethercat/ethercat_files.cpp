@@ -211,11 +211,12 @@ std::optional<float> init_float_value(std::string_view s) {
     return static_cast<float>(*v);
 }
 
-std::string init_value_warning(std::string_view type, std::string_view value) {
+std::string init_value_warning(std::string_view type, std::string_view value, const StringTable& t) {
     if (value.empty()) return {};
+    const std::string q = quoted(value);
     if (type == "Float32") {
-        if (!parse_user_number(trim(value))) return quoted(value) + " is not a number, as Float32 needs";
-        if (!init_float_value(value)) return quoted(value) + " does not fit Float32";
+        if (!parse_user_number(trim(value))) return format_args(t[3452], {q});
+        if (!init_float_value(value)) return format_args(t[3453], {q});
         return {};
     }
     static const struct {
@@ -225,16 +226,14 @@ std::string init_value_warning(std::string_view type, std::string_view value) {
     } kIntegers[] = {{"Bool", 0, 1, 1},          {"Int8", -128, 127, 8},        {"UInt8", 0, 255, 8},
                      {"Int16", -32768, 32767, 16}, {"UInt16", 0, 65535, 16},     {"Int32", INT32_MIN, INT32_MAX, 32},
                      {"UInt32", 0, UINT32_MAX, 32}};
-    for (const auto& t : kIntegers) {
-        if (type != t.name) continue;
+    for (const auto& k : kIntegers) {
+        if (type != k.name) continue;
         const std::optional<long long> v = init_integer_value(value);
-        if (!v) return quoted(value) + " is not an integer, as " + t.name + " needs";
+        if (!v) return format_args(t[3454], {q, k.name});
         // A hexadecimal value is a bit pattern: it fits when it needs no more bits than the type has.
-        const bool fits = hex_text(value) && *v >= 0 ? static_cast<unsigned long long>(*v) >> (t.bits - 1) >> 1 == 0
-                                                     : *v >= t.lo && *v <= t.hi;
-        if (!fits)
-            return quoted(value) + " does not fit " + t.name + " (" + std::to_string(t.lo) + ".." +
-                   std::to_string(t.hi) + ")";
+        const bool fits = hex_text(value) && *v >= 0 ? static_cast<unsigned long long>(*v) >> (k.bits - 1) >> 1 == 0
+                                                     : *v >= k.lo && *v <= k.hi;
+        if (!fits) return format_args(t[3455], {q, k.name, std::to_string(k.lo), std::to_string(k.hi)});
         return {};
     }
     return {};

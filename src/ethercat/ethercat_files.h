@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "text/string_table.h"
+
 namespace zv {
 
 // One row of EtherCAT_Slave_Group.xml; a missing attribute stays empty (nullopt).
@@ -65,7 +67,7 @@ std::optional<float> init_float_value(std::string_view s);
 
 // Why an initial value does not convert to its type or does not fit it, for the
 // mark in the variables dialog; empty when it does, when it is empty, and for
-// String and Array, whose rules the dialog checks on OK.
-std::string init_value_warning(std::string_view type, std::string_view value);
+// String and Array, whose rules the dialog checks on OK. In the language of `t`.
+std::string init_value_warning(std::string_view type, std::string_view value, const StringTable& t);
 
 }  // namespace zv

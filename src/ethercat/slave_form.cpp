@@ -266,7 +266,7 @@ void EtherCATSlaveForm::cell_edited(Grid& g, int, int c) {
 std::string EtherCATSlaveForm::init_value_mark(const Grid& g, int r) const {
     const VarColumns& k = columns_of(g);
     if (k.InitValue < 0) return {};
-    return init_value_warning(g.text(r, k.Type), g.text(r, k.InitValue));
+    return init_value_warning(g.text(r, k.Type), g.text(r, k.InitValue), t_);
 }
 
 void EtherCATSlaveForm::row_error(int r, int msg) { p_.error(t_[2751] + std::to_string(r) + t_[msg]); }
@@ -275,6 +275,11 @@ bool EtherCATSlaveForm::check_stom() {
     const Grid& g = ASG_SlaveMaster;
     const VarColumns& k = kStoMColumns;
     for (int r = 1; r < variable_list_end(g, k); ++r) {
+        // What the table marks is not saved: the device would get 0 in its place.
+        if (const std::string why = init_value_mark(g, r); !why.empty()) {
+            p_.error(t_[2751] + std::to_string(r) + format_args(t_[3451], {why}));
+            return false;
+        }
         if (!g.checked(r, k.Enable)) continue;
         const std::string& type = g.text(r, k.Type);
         if (!is_array_or_string(type)) continue;

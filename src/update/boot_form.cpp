@@ -1,5 +1,7 @@
 #include "update/boot_form.h"
 
+#include <cerrno>
+
 #include "compiler/bank_set.h"
 #include "text/error.h"
 #include "text/file_io.h"
@@ -61,11 +63,23 @@ BootForm::UpdateResult BootForm::check() {
     last_ping = Send_Ping(address(), ping_res, echo_, clock_, process_messages);
     if (last_ping.answered) return UpdateResult::Answered;
     if (ping_res == kPingNoAnswer) {
-        p_.warning(t_[1036]);
+        const long long seconds = last_ping.ms / 1000;
+        p_.warning(t_[1036] + "\n" + format_args(t_[3456], {format_args(t_[3457], {std::to_string(seconds)})}));
         return UpdateResult::NotFound;
     }
-    p_.error(t_[1037]);
+    p_.error(t_[1037] + "\n" + format_args(t_[3456], {ping_failure_cause()}));
     return UpdateResult::CheckFailed;
+}
+
+std::string BootForm::ping_failure_cause() const {
+    switch (last_ping.error_code) {
+        case ENETUNREACH: return t_[3458];
+        case EHOSTUNREACH: return t_[3459];
+        case EPERM:
+        case EACCES: return t_[3460];
+        case EINVAL: return format_args(t_[3461], {"\"" + address() + "\""});
+        default: return last_ping.error;  // the system's own words
+    }
 }
 
 void BootForm::remember() {

@@ -66,6 +66,9 @@ public:
     std::function<void()> process_messages;  // runs in the short waits of the check
 
 private:
+    // Why the last check could not ask the device, in the table's language.
+    std::string ping_failure_cause() const;
+
     const StringTable& t_;
     Prompter& p_;
     ShellState& s_;

@@ -70,7 +70,7 @@ void IcmpEchoClient::set_host(const std::string& host) {
     auto a = parse_ipv4(host);
     if (!a) {
         have_host_ = false;
-        throw Error("Not an IPv4 address: \"" + host + "\"");
+        throw EchoError(EINVAL, "Not an IPv4 address: \"" + host + "\"");
     }
     addr_ = *a;
     have_host_ = true;
@@ -79,6 +79,7 @@ void IcmpEchoClient::set_host(const std::string& host) {
 void IcmpEchoClient::open_socket() {
     if (fd_ >= 0) return;
     std::string reasons;
+    int code = 0;
     if (mode_ != Mode::Raw) {
         // Allowed without privileges where net.ipv4.ping_group_range admits our group.
         fd_ = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_ICMP);
@@ -86,7 +87,8 @@ void IcmpEchoClient::open_socket() {
             raw_ = false;
             return;
         }
-        reasons = "ICMP datagram socket: " + errno_text(errno);
+        code = errno;
+        reasons = "ICMP datagram socket: " + errno_text(code);
     }
     if (mode_ != Mode::Datagram) {
         fd_ = socket(AF_INET, SOCK_RAW | SOCK_CLOEXEC, IPPROTO_ICMP);
@@ -95,9 +97,10 @@ void IcmpEchoClient::open_socket() {
             id_ = static_cast<std::uint16_t>(getpid() ^ reinterpret_cast<std::uintptr_t>(this));
             return;
         }
-        reasons += (reasons.empty() ? "" : "; ") + std::string("raw ICMP socket: ") + errno_text(errno);
+        code = errno;
+        reasons += (reasons.empty() ? "" : "; ") + std::string("raw ICMP socket: ") + errno_text(code);
     }
-    throw Error("Cannot send echo requests (" + reasons + ")");
+    throw EchoError(code, "Cannot send echo requests (" + reasons + ")");
 }
 
 EchoReply IcmpEchoClient::send(const std::string& data, int reply_wait_ms) {
@@ -122,7 +125,10 @@ EchoReply IcmpEchoClient::send(const std::string& data, int reply_wait_ms) {
     ssize_t sent;
     do sent = sendto(fd_, pkt.data(), pkt.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
     while (sent < 0 && errno == EINTR);
-    if (sent < 0) throw Error("Echo request not sent: " + errno_text(errno));
+    if (sent < 0) {
+        const int e = errno;
+        throw EchoError(e, "Echo request not sent: " + errno_text(e));
+    }
 
     using Clock = std::chrono::steady_clock;
     const auto deadline = Clock::now() + std::chrono::milliseconds(reply_wait_ms);

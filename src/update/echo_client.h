@@ -4,14 +4,24 @@
 #include <optional>
 #include <string>
 
+#include "text/error.h"
+
 namespace zv {
+
+// Why an echo request could not be made: the system's error number (EINVAL for
+// an address that is none), so the message can name the cause in the user's language.
+class EchoError : public Error {
+public:
+    EchoError(int code, const std::string& what) : Error(what), code(code) {}
+    int code;
+};
 
 // One echo request's outcome: how many bytes came back (0 when the reply wait ran out).
 struct EchoReply {
     std::size_t bytes_received = 0;
 };
 
-// An ICMP echo client for IPv4. set_host and send throw zv::Error when the
+// An ICMP echo client for IPv4. set_host and send throw EchoError when the
 // host cannot be used or the request cannot be sent.
 class EchoClient {
 public:

@@ -53,6 +53,7 @@ PingOutcome Send_Ping(const std::string& address, int& ping_res, EchoClient& cli
     } catch (const std::exception& e) {
         out.answered = false;
         out.error = e.what();
+        if (const auto* echo = dynamic_cast<const EchoError*>(&e)) out.error_code = echo->code;
         std::cerr << "Reachability check of " << address << " failed: " << e.what() << "\n";
     } catch (...) {
         out.answered = false;

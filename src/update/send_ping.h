@@ -29,6 +29,7 @@ struct PingOutcome {
     int attempts = 0;     // requests actually sent
     std::int64_t ms = 0;  // whole check, on the clock given
     std::string error;    // why the check ended early, if it did
+    int error_code = 0;   // and the system's error number for it, when there is one
 };
 
 // The reachability check: echo requests to `address` until two answers or

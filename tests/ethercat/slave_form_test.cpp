@@ -204,7 +204,10 @@ TEST_F(SlaveFormTest, Validation) {
         {{{true, "String", "3", "", "abcd"}}, {}, row(1, "!! [Slave to Master] Init Value the dimension of string must be equal or minor of Length")},
         {{{true, "String", "3", "", "\xC3\xA4\xC3\xB6\xC3\xBC"}}, {}, ""},  // three characters, six bytes
         {{{false, "Array", "0", "", "Z"}}, {}, ""},  // disabled rows are skipped
-        {{{true, "Int8", "1", "", "not a number"}}, {}, ""},
+        // What the table marks is refused, on a row switched off too (it would be saved).
+        {{{true, "Int8", "1", "", "not a number"}}, {}, row(1, "!! [Slave to Master] Init Value \"not a number\" is not an integer, as Int8 needs")},
+        {{{true, "Int8", "1"}, {false, "Int16", "2", "", "70000"}}, {}, row(2, "!! [Slave to Master] Init Value \"70000\" does not fit Int16 (-32768..32767)")},
+        {{{true, "Int16", "2", "", "-5"}, {true, "Float32", "4", "", "1,5"}}, {}, ""},
         {{}, {{true, "Bool", "zzz"}, {true, "Array", "256"}}, row(2, "!! [Master to Slave] Length must be beetween 1 and 255")},
         {{}, {{true, "String", "0"}}, row(1, "!! [Master to Slave] Length must be beetween 1 and 255")},
         {{{true, "Array", "0"}}, {{true, "String", "0"}}, row(1, "!! [Slave to Master] Length must be beetween 1 and 255")},
@@ -385,7 +388,7 @@ TEST(InitValueWarning, NumbersThatDoNotConvertOrFit) {
         {"Array", "XYZ", ""},  // checked on OK
     };
     for (const Case& c : cases) {
-        const std::string w = zv::init_value_warning(c.type, c.value);
+        const std::string w = zv::init_value_warning(c.type, c.value, zv::builtin_texts());
         if (!*c.says)
             EXPECT_EQ(w, "") << c.type << " " << c.value;
         else

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <cerrno>
 #include <functional>
 
+#include "ui/check/check_report.h"
 #include "ui/update/boot_dialog.h"
 #include "ui_fixture.h"
 #include "ui_input.h"
@@ -34,10 +36,19 @@ std::string boxes(const zv::ui::TFBoot& d) {
 }
 
 // A workspace whose restored project P compiles: Update Device opens the dialog.
+// `language`: the demo's language file of that name, chosen in the settings.
 struct BootGui : zvtest::GuiFixture {
-    BootGui() {
+    explicit BootGui(const std::string& language = "") {
         fs::create_directories(dir / "PROJECTS/P");
-        zvtest::spit(dir / "Zevirovave.xml", "<Conf_Settings><lastproj><projectname>P</projectname></lastproj></Conf_Settings>");
+        std::string lang;
+        if (!language.empty()) {
+            fs::create_directories(dir / "LANGUAGE");
+            fs::copy_file(fs::path(ZV_SOURCE_DIR) / "demo" / "LANGUAGE" / (language + ".lng"),
+                          dir / "LANGUAGE" / (language + ".lng"));
+            lang = "<lastlang><language>" + language + "</language></lastlang>";
+        }
+        zvtest::spit(dir / "Zevirovave.xml",
+                     "<Conf_Settings><lastproj><projectname>P</projectname></lastproj>" + lang + "</Conf_Settings>");
         create();
     }
     zv::ui::TFBoot& boot() { return *app.boot; }
@@ -99,7 +110,7 @@ TEST(BootDialog, UpdateButtonStartsTheUpdaterOnlyAfterAnAnswer) {
         dev.answers = false;
         for (auto* e : d.E_IP) zvtest::retype(e, "127");
         zvtest::click(d.Btn_Update);
-        EXPECT_EQ(f.prompter.shown, (std::vector<Shown>{{"warning", "Device Not Found!"}}));
+        EXPECT_EQ(f.prompter.shown, (std::vector<Shown>{{"warning", "Device Not Found!\nCause: no answer in 5 s"}}));
         EXPECT_TRUE(started.empty());
         EXPECT_EQ(f.ctx.state.Device_IP, "192.168.2.205");
 
@@ -131,16 +142,18 @@ TEST(BootDialog, UpdateDeviceCompilesBeforeTheDialogOpens) {
     EXPECT_TRUE(banks_there);
     EXPECT_TRUE(f.prompter.shown.empty());
 
-    // A project file that does not compile: its error, and no dialog.
+    // A project file that does not compile: the check's question first, then
+    // after Yes the compiler's error, and no dialog.
     fs::remove(bank1);
     zvtest::spit(f.dir / "PROJECTS/P/ParGen.xml", "<ParGen><unclosed>");
     shown.clear();
     zvtest::when_modal([&](QWidget* w) {
-        shown = w ? w->objectName().toStdString() : "";
+        shown += w ? w->objectName().toStdString() + "|" : "";
+        if (w == f.app.check_report) zvtest::click(f.app.check_report->Btn_Yes);
     });
     zvtest::click(f.main().button(zv::WizardButton::CreateBin));
     QCoreApplication::processEvents();
-    EXPECT_EQ(shown, "");
+    EXPECT_EQ(shown, "TFCheckReport|");
     ASSERT_EQ(f.prompter.shown.size(), 1u);
     EXPECT_EQ(f.prompter.shown[0].kind, "error");
     EXPECT_FALSE(fs::exists(bank1));
@@ -217,4 +230,31 @@ TEST(BootDialog, UpdateRefusesBankFilesThatAreNotOneSet) {
     EXPECT_EQ(dev.host, "");
     EXPECT_TRUE(started.empty());
     EXPECT_FALSE(fs::exists(f.dir / "Ethernet_Update.xml"));
+}
+
+// The message says why the device could not be asked, in the chosen language.
+TEST(BootDialog, TheMessageNamesTheCauseInTheChosenLanguage) {
+    BootGui f("Deutsch");
+    zv::ui::TFBoot& d = f.boot();
+    struct NoNetwork : zv::EchoClient {
+        void set_host(const std::string&) override {}
+        zv::EchoReply send(const std::string&, int) override {
+            throw zv::EchoError(ENETUNREACH, "Echo request not sent: Network is unreachable");
+        }
+    } no_network;
+    Device silent;
+    silent.answers = false;
+    d.set_clock(&silent);
+    d.set_echo_client(&no_network);
+    ASSERT_TRUE(f.open([&] {
+        for (auto* e : d.E_IP) zvtest::retype(e, "10");
+        zvtest::click(d.Btn_Update);
+        d.set_echo_client(&silent);
+        zvtest::click(d.Btn_Update);
+        zvtest::click(d.Btn_Cancel);
+    }));
+    const zv::StringTable& t = f.ctx.String_Table;
+    EXPECT_EQ(f.prompter.shown,
+              (std::vector<Shown>{{"error", t[1037] + "\nUrsache: Netzwerk ist nicht erreichbar"},
+                                  {"warning", t[1036] + "\nUrsache: keine Antwort in 5 s"}}));
 }

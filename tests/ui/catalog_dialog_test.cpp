@@ -117,17 +117,22 @@ TEST(CatalogDialog, TextsTreeAndSelectionByClick) {
     EXPECT_EQ(d.TW_Catalog->topLevelItem(0)->text(0).toStdString(), "I/O");
     ASSERT_EQ(static_cast<size_t>(d.TW_Catalog->topLevelItem(0)->childCount()), 2u);
 
+    // A group under the cursor: OK says that no device is highlighted, and stays.
     zvtest::click_item(d.TW_Catalog, c.item("NX200 head, fiber optic (GSDML-V2.35-Norvale-NX200-20250301.xml)"));
+    zvtest::press(d.TW_Catalog, Qt::Key_Up);
+    EXPECT_EQ(c.current(), "Fiber optic");
+    zvtest::click(d.Btn_OK);
+    EXPECT_EQ(c.f.prompter.shown, (std::vector<zvtest::ScriptedPrompter::Shown>{{"warning", c.f.ctx.String_Table[3450]}}));
+    EXPECT_TRUE(d.isVisible());
+    EXPECT_EQ(d.form().Selected_GSDML, nullptr);
+    // A device clicked: OK adds it.
+    zvtest::click_item(d.TW_Catalog, c.item("NX200 head, fiber optic (GSDML-V2.35-Norvale-NX200-20250301.xml)"));
+    zvtest::click(d.Btn_OK);
+    EXPECT_FALSE(d.isVisible());
+    EXPECT_EQ(d.result(), QDialog::Accepted);
     ASSERT_TRUE(d.form().Selected_GSDML);
     EXPECT_EQ(d.form().Selected_Device_ID, "T_DAP_FO");
     EXPECT_EQ(d.form().Selected_CategoryRef, "Head stations");
-    // Keyboard moves do not choose (Up goes to the device's group above it);
-    // a click on a group clears the choice.
-    zvtest::press(d.TW_Catalog, Qt::Key_Up);
-    EXPECT_EQ(c.current(), "Fiber optic");
-    EXPECT_EQ(d.form().Selected_Device_ID, "T_DAP_FO");
-    zvtest::click_item(d.TW_Catalog, c.item("Fiber optic"));
-    EXPECT_EQ(d.form().Selected_GSDML, nullptr);
 }
 
 TEST(CatalogDialog, AddDeviceReportsFilesThatAreNotWellFormed) {
@@ -212,8 +217,18 @@ TEST(CatalogDialog, SearchFieldFiltersAsOneTypes) {
     }
 }
 
-TEST(CatalogDialog, UpDownMoveThroughMatchesAndEnterChooses) {
+// OK adds the device highlighted and described, however the cursor got there.
+TEST(CatalogDialog, OkAddsTheHighlightedDevice) {
     ShownCatalog c;
+    auto ok = [&] {
+        zvtest::click(c.d->Btn_OK);
+        EXPECT_FALSE(c.d->isVisible());
+        EXPECT_EQ(c.d->result(), QDialog::Accepted);
+    };
+    auto reopen = [&] {
+        c.d->show();
+        zvtest::activate(c.d);
+    };
     c.retype("norvale head");
     EXPECT_EQ(c.d->TW_Catalog->currentItem()->text(0).toStdString().substr(0, 19), "NX200 head, 2 ports");
     QTest::keyClick(c.d->E_Search, Qt::Key_Down);
@@ -221,21 +236,35 @@ TEST(CatalogDialog, UpDownMoveThroughMatchesAndEnterChooses) {
     EXPECT_EQ(c.current(), "NX200 lite h");
     QTest::keyClick(c.d->E_Search, Qt::Key_Down);  // stays on the last match
     EXPECT_EQ(c.current(), "NX200 lite h");
+    QTest::keyClick(c.d->E_Search, Qt::Key_Return);
+    EXPECT_TRUE(c.d->isVisible()) << "Enter does not close";
     QTest::keyClick(c.d->E_Search, Qt::Key_Up);
     EXPECT_EQ(c.d->TW_Catalog->currentItem()->text(0).toStdString().substr(0, 25), "NX200 head, fiber optic (");
-    EXPECT_EQ(c.d->form().Selected_GSDML, nullptr) << "moving does not choose";
+    EXPECT_NE(c.details().find("Name=NX200 head, fiber optic\n"), std::string::npos) << c.details();
     EXPECT_EQ(c.d->E_Search->text().toStdString(), "norvale head");
-
-    QTest::keyClick(c.d->E_Search, Qt::Key_Return);
+    ok();
     ASSERT_TRUE(c.d->form().Selected_GSDML);
     EXPECT_EQ(c.d->form().Selected_Device_ID, "T_DAP_FO");
     EXPECT_EQ(c.d->form().Selected_Device, "NX200 head, fiber optic");
-    EXPECT_TRUE(c.d->isVisible()) << "Enter chooses, it does not close";
 
-    // No match: nothing under the cursor, Down goes nowhere.
+    // Opened again: the search is kept and its first match highlighted; OK adds it.
+    reopen();
+    EXPECT_EQ(c.d->E_Search->text().toStdString(), "norvale head");
+    EXPECT_EQ(c.d->form().Selected_GSDML, nullptr) << "emptied at every show";
+    EXPECT_EQ(c.d->TW_Catalog->currentItem()->text(0).toStdString().substr(0, 19), "NX200 head, 2 ports");
+    ok();
+    ASSERT_TRUE(c.d->form().Selected_GSDML);
+    EXPECT_EQ(c.d->form().Selected_Device, "NX200 head, 2 ports RJ45");
+
+    // No match: nothing under the cursor, Down goes nowhere, OK says so and stays.
+    reopen();
     c.retype("zzz");
     QTest::keyClick(c.d->E_Search, Qt::Key_Down);
     EXPECT_EQ(c.current(), "");
+    zvtest::click(c.d->Btn_OK);
+    EXPECT_TRUE(c.d->isVisible());
+    EXPECT_EQ(c.d->form().Selected_GSDML, nullptr);
+    EXPECT_EQ(c.f.prompter.shown, (std::vector<zvtest::ScriptedPrompter::Shown>{{"warning", c.f.ctx.String_Table[3450]}}));
 }
 
 TEST(CatalogDialog, DetailsOfTheNodeUnderTheCursorInThePrimaryLanguage) {

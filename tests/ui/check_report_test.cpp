@@ -150,13 +150,22 @@ TEST(CheckReport, DoubleClickOpensTheDialogWhereTheFindingIsMended) {
 TEST(CheckReport, UpdateAsksWhenTheCheckFindsErrors) {
     DemoGui f;
     f.seed_mistakes();
+    const fs::path bin = f.project / "bin";
+    auto any_bank = [&] {
+        for (const char* b : {"bank1.bin", "bank2.bin", "bank3.bin"})
+            if (fs::exists(bin / b)) return true;
+        return false;
+    };
     for (bool yes : {false, true}) {
         SCOPED_TRACE(yes);
+        fs::remove_all(bin);
         std::vector<std::string> shown;
         std::string question;
+        bool banks_at_question = true;
         zvtest::when_modal([&](QWidget* report) {
             shown.push_back(report->objectName().toStdString());
             question = f.app.check_report->L_Question->text().toStdString();
+            banks_at_question = any_bank();
             if (yes) {
                 zvtest::when_modal([&](QWidget* boot) {
                     shown.push_back(boot->objectName().toStdString());
@@ -171,8 +180,9 @@ TEST(CheckReport, UpdateAsksWhenTheCheckFindsErrors) {
         const std::vector<std::string> expected =
             yes ? std::vector<std::string>{"TFCheckReport", "TFBoot"} : std::vector<std::string>{"TFCheckReport"};
         EXPECT_EQ(shown, expected);
-        // The banks are compiled before the question either way.
-        EXPECT_TRUE(fs::exists(f.project / "bin" / "bank2.bin"));
+        // Asked first: the banks are compiled only after Yes.
+        EXPECT_FALSE(banks_at_question);
+        EXPECT_EQ(any_bank(), yes);
     }
 
     // Warnings alone: straight to the update dialog.

@@ -436,13 +436,30 @@ TEST(EtherCATDialogs, InitValueThatDoesNotFitItsTypeIsMarked) {
             else
                 EXPECT_FALSE(bg.isValid() && bg.value<QColor>() == QColor(0xFF, 0xC8, 0xC8)) << t.text;
         }
+        // OK refuses what is marked, row by row, with the reason; the dialog stays.
+        const std::string before = zvtest::slurp(f.project() / "EtherCAT_Slave.xml");
+        zvtest::click(dlg.Btn_OK);
+        EXPECT_TRUE(dlg.isVisible());
+        zvtest::type_in_cell(v, 0, 4, "abc");
+        zvtest::click(dlg.Btn_OK);
+        EXPECT_TRUE(dlg.isVisible());
+        zvtest::type_in_cell(v, 0, 4, "-5");
+        zvtest::click(dlg.Btn_OK);
+        EXPECT_TRUE(dlg.isVisible());
+        EXPECT_EQ(zvtest::slurp(f.project() / "EtherCAT_Slave.xml"), before);
+        zvtest::type_in_cell(v, 1, 4, "1,5");
         zvtest::click(dlg.Btn_OK);
     });
     zvtest::click(f.main().button(WizardButton::EtherCAT_Set_Access));
-    EXPECT_TRUE(f.prompter.shown.empty());
+    EXPECT_FALSE(dlg.isVisible());
+    EXPECT_EQ(f.prompter.shown,
+              (std::vector<zvtest::ScriptedPrompter::Shown>{
+                  {"error", "Error row 1!! [Slave to Master] Init Value \"70000\" does not fit Int16 (-32768..32767)"},
+                  {"error", "Error row 1!! [Slave to Master] Init Value \"abc\" is not an integer, as Int16 needs"},
+                  {"error", "Error row 2!! [Slave to Master] Init Value \"1.5x\" is not a number, as Float32 needs"}}));
     const std::string saved = zvtest::slurp(f.project() / "EtherCAT_Slave.xml");
-    EXPECT_NE(saved.find("Type=\"Int16\" Length=\"2\" Name=\"\" InitValue=\"70000\""), std::string::npos) << saved;
-    EXPECT_NE(saved.find("Type=\"Float32\" Length=\"4\" Name=\"\" InitValue=\"1.5x\""), std::string::npos) << saved;
+    EXPECT_NE(saved.find("Type=\"Int16\" Length=\"2\" Name=\"\" InitValue=\"-5\""), std::string::npos) << saved;
+    EXPECT_NE(saved.find("Type=\"Float32\" Length=\"4\" Name=\"\" InitValue=\"1,5\""), std::string::npos) << saved;
 }
 
 // OK clicked while a cell's editor is open, or while typing straight into a
@@ -481,4 +498,31 @@ TEST(TableInput, AnEditStillOpenWhenOkIsClickedIsTaken) {
                   std::string::npos);
         EXPECT_TRUE(f.prompter.shown.empty());
     }
+}
+
+// Keys typed just after a click on the selected cell open its editor with them:
+// none is lost, whatever the time between the click and the first key.
+TEST(TableInput, KeysTypedJustAfterAClickOnTheSelectedCellAreKept) {
+    EtherCATFixture f;
+    f.ctx.state.Enable_Jump_Field_Tables = false;
+    zvtest::spit(f.project() / "EtherCAT_Slave.xml",
+                 "<E><EtherCAT_Slave_Variables><EtherCAT_Slave_To_Master><row Enable=\"Y\" Type=\"Int16\" Length=\"2\"/>"
+                 "</EtherCAT_Slave_To_Master><EtherCAT_Master_To_Slave/></EtherCAT_Slave_Variables></E>");
+    auto& dlg = *f.app.ethercat_slave;
+    zvtest::when_modal([&](QWidget*) {
+        GridView* v = dlg.ASG_SlaveMaster;
+        int n = 0;
+        for (int wait : zvtest::waits_after_click()) {
+            SCOPED_TRACE(wait);
+            const std::string name = "zz" + std::to_string(++n), value = std::to_string(100 + n);
+            zvtest::click_again_and_type(v, 0, 3, wait, QString::fromStdString(name));  // Name
+            EXPECT_EQ(cell(v, 1, 4), name);
+            zvtest::click_again_and_type(v, 0, 4, wait, QString::fromStdString(value));  // Init Value
+            EXPECT_EQ(cell(v, 1, 5), value);
+        }
+        zvtest::click(dlg.Btn_OK);
+    });
+    zvtest::click(f.main().button(WizardButton::EtherCAT_Set_Access));
+    EXPECT_TRUE(f.prompter.shown.empty());
+    EXPECT_NE(zvtest::slurp(f.project() / "EtherCAT_Slave.xml").find("Name=\"zz3\" InitValue=\"103\""), std::string::npos);
 }

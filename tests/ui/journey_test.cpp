@@ -101,15 +101,17 @@ TEST(Journey, TheWholeWizardByInputSavesWhatTheCommandLineSaves) {
         auto& net = *f.app.profinet_network;
         zvtest::when_modal([&](QWidget*) {
             auto& cat = *f.app.catalog;
-            for (size_t n = 0; n < cat.form().tree.nodes.size() && dap.empty(); ++n) {
+            // The first device of the tree, clicked; OK adds it.
+            for (size_t n = 0; n < cat.form().tree.nodes.size(); ++n) {
                 if (cat.form().tree.nodes[n].picture != 1) continue;
                 QTreeWidgetItem* item = cat.item_of(static_cast<int>(n));
                 cat.TW_Catalog->scrollToItem(item);
                 QTest::mouseClick(cat.TW_Catalog->viewport(), Qt::LeftButton, {},
                                   cat.TW_Catalog->visualItemRect(item).center());
-                dap = cat.form().Selected_Device_ID;
+                break;
             }
             zvtest::click(cat.Btn_OK);
+            dap = cat.form().Selected_Device_ID;
         });
         zvtest::click(net.Btn_Add_Catalog);
         zvtest::activate(&net);

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+
 #include <QApplication>
 #include <QMouseEvent>
 
@@ -188,4 +192,40 @@ TEST(MainWindowUpdate, PeriodicCheckShowsOrHidesTheLink) {
         EXPECT_TRUE(w.Timer_Update.isActive());
     }
     EXPECT_EQ(f.http->calls, 3);
+}
+
+// A server that has not answered yet holds neither the window nor its closing:
+// the close button closes the main window while the query still waits.
+TEST(MainWindowUpdate, ClosingDoesNotWaitForTheQuery) {
+    struct SlowServer : zv::HttpClient {
+        std::mutex m;
+        std::condition_variable cv;
+        bool released = false;
+        std::atomic<bool> waiting{false}, done{false};
+        std::optional<std::string> get(const std::string&) override {
+            std::unique_lock lock(m);
+            waiting = true;
+            // Never for ever: a check that waited in the window's place ends the test.
+            cv.wait_for(lock, std::chrono::seconds(3), [&] { return released; });
+            waiting = false;
+            done = true;
+            return std::nullopt;
+        }
+        void release() {
+            std::lock_guard lock(m);
+            released = true;
+            cv.notify_all();
+        }
+    };
+    OptionsGui f;
+    auto slow = std::make_shared<SlowServer>();
+    f.ctx.Http_Client = slow;
+    auto& w = f.main();
+    w.Timer_Update.start(0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return slow->waiting || slow->done; }, 2000));
+    zvtest::click(w.button(WizardButton::Close));
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_TRUE(slow->waiting) << "the window closed only once the query had ended";
+    slow->release();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return slow->done.load(); }, 2000));
 }

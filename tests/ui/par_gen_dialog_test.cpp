@@ -7,6 +7,7 @@
 #include "shell/project_lock.h"
 #include "ui/params/par_gen_dialog.h"
 #include "ui/update/boot_dialog.h"
+#include "ui/check/check_report.h"
 #include "ui_fixture.h"
 #include "ui_input.h"
 
@@ -150,7 +151,14 @@ TEST(ParGenDialog, IllFormedFileIsReportedAndTheDialogNotShown) {
 TEST(UpdateDevice, CompilesThenOpensTheUpdateDialogOrReportsTheError) {
     ProjectGui f;
     zvtest::spit(f.project / "ParGen.xml", "<Par_Gen><PROFINET_Master_NAME_STA>a-name-that-is-too-long</PROFINET_Master_NAME_STA></Par_Gen>");
+    // The check finds it first and asks; Yes goes on to the compiler, which refuses it.
+    std::string asked;
+    zvtest::when_modal([&](QWidget* w) {
+        asked = w ? w->objectName().toStdString() : "";
+        if (w == f.app.check_report) zvtest::click(f.app.check_report->Btn_Yes);
+    });
     zvtest::click(f.main().button(WizardButton::CreateBin));
+    EXPECT_EQ(asked, "TFCheckReport");
     ASSERT_EQ(f.prompter.shown.size(), 1u);
     EXPECT_EQ(f.prompter.shown[0].kind, "error");
     EXPECT_NE(f.prompter.shown[0].text.find("PROFINET_Master_NAME_STA"), std::string::npos);

@@ -402,6 +402,27 @@ TEST(ModulesDialogInput, EditsStillOpenWhenOkIsClickedAreTaken) {
     EXPECT_TRUE(f.prompter.shown.empty());
 }
 
+// Keys typed just after a click on the selected cell open its editor with them,
+// in both tables: none is lost, whatever the time between the click and the key.
+TEST(ModulesDialogInput, KeysTypedJustAfterAClickOnTheSelectedCellAreKept) {
+    zvtest::DemoFixture f;
+    in_modules_dialog(f, [&](TFPROFINET_Modules_Def& m) {
+        int n = 0;
+        for (int wait : zvtest::waits_after_click()) {
+            SCOPED_TRACE(wait);
+            const std::string slot = "PB" + std::to_string(++n), param = "PM" + std::to_string(n);
+            zvtest::click_again_and_type(m.ASG_SlotModule, row_of(m, 3), zv::kColMnemonic, wait, QString::fromStdString(slot));
+            EXPECT_EQ(m.ASG_SlotModule->item(row_of(m, 3), zv::kColMnemonic)->text().toStdString(), slot);
+            zvtest::click_cell(m.ASG_SlotModule, row_of(m, 0, 1), zv::kColSlot);
+            zvtest::click_again_and_type(m.ASG_ModProp, 1, zv::kColParMnemonic, wait, QString::fromStdString(param));
+            EXPECT_EQ(m.ASG_ModProp->item(1, zv::kColParMnemonic)->text().toStdString(), param);
+        }
+    });
+    EXPECT_NE(saved_slot(f, 3).find("Mnemonic=\"PB3\""), std::string::npos) << saved_slot(f, 3);
+    EXPECT_NE(network_file(f).find("PM3"), std::string::npos);
+    EXPECT_TRUE(f.prompter.shown.empty());
+}
+
 TEST(ModulesDialogInput, LeavingADropDownWithoutChoosingChangesNothing) {
     zvtest::DemoFixture f;
     in_modules_dialog(f, [](TFPROFINET_Modules_Def&) {});  // the file as saved without an edit

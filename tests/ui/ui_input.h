@@ -17,6 +17,7 @@
 #include <QTest>
 #include <QTextDocument>
 #include <QTreeWidget>
+#include <vector>
 
 namespace zvtest {
 
@@ -237,6 +238,22 @@ inline void escape(QWidget* window) {
     QWidget* w = window->focusWidget();
     QTest::keyClick(w ? w : window, Qt::Key_Escape);
 }
+
+// A click on a cell and a second one on it once it is selected; after `wait_ms`
+// (0: at once) `text` is typed into whatever has the focus, and Enter ends it.
+inline void click_again_and_type(QAbstractItemView* v, int row, int col, int wait_ms, const QString& text) {
+    click_cell(v, row, col);
+    click_cell(v, row, col);
+    if (wait_ms > 0) QTest::qWait(wait_ms);
+    type_into_focus(v->window(), text);
+    QWidget* w = v->window()->focusWidget();
+    QTest::keyClick(w ? w : v, Qt::Key_Return);
+    settle();
+}
+
+// The waits between a click on the selected cell and the first key: at once,
+// within a double click's time, and after it (the click has opened the editor).
+inline std::vector<int> waits_after_click() { return {0, QApplication::doubleClickInterval() / 2, QApplication::doubleClickInterval() + 150}; }
 
 // A double click on a cell, as the mouse gives it: a click, then the double click.
 inline void double_click_cell(QAbstractItemView* v, int row, int col) {

@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include "common/netns.h"
 #include "common/test_support.h"
 #include "compiler/compiler.h"
 #include "text/error.h"
@@ -24,7 +25,8 @@ struct StepClock : zv::Clock {
     void sleep_ms(int ms) override { t += ms; }
 };
 
-// 'y' answers, 'n' stays silent, 'x' cannot be sent; silent past the script.
+// 'y' answers, 'n' stays silent, 'x' cannot be sent, 'u' finds no network;
+// silent past the script.
 struct Device : zv::EchoClient {
     StepClock& clock;
     std::string script;
@@ -36,6 +38,7 @@ struct Device : zv::EchoClient {
         char c = n < script.size() ? script[n] : 'n';
         ++n;
         if (c == 'x') throw std::runtime_error("no route");
+        if (c == 'u') throw zv::EchoError(ENETUNREACH, "Echo request not sent: Network is unreachable");
         clock.t += c == 'y' ? 1 : wait;
         return {c == 'y' ? 1044u : 0u};
     }
@@ -155,10 +158,13 @@ TEST(BootForm, NoAnswerKeepsTheRememberedValuesAndWritesNothing) {
         Result result;
     };
     const Case cases[] = {
-        {"", {"warning", "Device Not Found!"}, Result::NotFound},
-        {"y", {"warning", "Device Not Found!"}, Result::NotFound},  // answered only the first time
-        {"x", {"error", "Error!!! Check the Ip Address"}, Result::CheckFailed},
-        {"yx", {"error", "Error!!! Check the Ip Address"}, Result::CheckFailed},  // failure after an answer
+        {"", {"warning", "Device Not Found!\nCause: no answer in 5 s"}, Result::NotFound},
+        // answered only the first time
+        {"y", {"warning", "Device Not Found!\nCause: no answer in 5 s"}, Result::NotFound},
+        {"x", {"error", "Error!!! Check the Ip Address\nCause: no route"}, Result::CheckFailed},
+        // failure after an answer
+        {"yx", {"error", "Error!!! Check the Ip Address\nCause: no route"}, Result::CheckFailed},
+        {"u", {"error", "Error!!! Check the Ip Address\nCause: Network is unreachable"}, Result::CheckFailed},
     };
     for (const Case& c : cases) {
         Fixture f;
@@ -233,7 +239,7 @@ TEST(BootForm, EmptyBoxIsAnUnusableAddress) {
     form.E_IP = {"127", "", "0", "1"};
     EXPECT_EQ(form.Btn_UpdateClick(), Result::CheckFailed);
     EXPECT_EQ(form.ping_res, 0);
-    EXPECT_EQ(p.shown, (std::vector<Shown>{{"error", t[1037]}}));
+    EXPECT_EQ(p.shown, (std::vector<Shown>{{"error", t[1037] + "\nCause: \"127..0.1\" is not an IPv4 address"}}));
     EXPECT_FALSE(fs::exists(dir / "Ethernet_Update.xml"));
     EXPECT_EQ(starts, 0);
 }
@@ -269,4 +275,29 @@ TEST(BootForm, UpdaterFindsItsJobOnLoopback) {
     EXPECT_TRUE(p.shown.empty());
     EXPECT_EQ(zvtest::slurp(dir / "seen.xml"), zvtest::slurp(dir / "Ethernet_Update.xml"));
     EXPECT_EQ(s.Device_IP, "127.0.0.1");
+}
+
+// The real client in a namespace of the test's own, with its loopback only: a
+// device on no network the host knows fails at once, and the message says why,
+// in the language of the table.
+TEST(BootForm, TheCauseOfAFailedCheckIsNamed) {
+    std::string why;
+    auto out = zvtest::in_new_namespace({}, [] {
+        zvtest::TempDir dir;
+        zv::ShellState s;
+        zv::Create_Workspace(s, dir.path);
+        zv::StringTable t;
+        t.Build_Table();
+        t.apply_line("STR3456 = Ursache: %1");
+        t.apply_line("STR3458 = Netzwerk ist nicht erreichbar");
+        zvtest::ScriptedPrompter p;
+        zv::IcmpEchoClient echo;
+        zv::BootForm form(t, p, s, echo, nullptr);
+        form.update_option = zv::kFirmwareOnly;
+        form.E_IP = {"10", "1", "2", "3"};
+        const Result r = form.check();
+        return std::string(r == Result::CheckFailed ? "failed|" : "other|") + (p.shown.empty() ? "" : p.shown[0].text);
+    }, why);
+    if (!out) GTEST_SKIP() << why;
+    EXPECT_EQ(*out, "failed|Error!!! Check the Ip Address\nUrsache: Netzwerk ist nicht erreichbar");
 }

@@ -2,6 +2,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QMessageBox>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 
@@ -57,5 +59,13 @@ int main(int argc, char** argv) {
         return failed ? 1 : 0;
     }
     app.main_window->show();
-    return qapp.exec();
+    const int code = qapp.exec();
+    // The main window saved what is kept as it closed. Work still running in
+    // the background (a device scan, the catalog loader, a version query) is
+    // not waited for: the process ends now and the system frees its threads,
+    // sockets and locks.
+    std::cout.flush();
+    std::cerr.flush();
+    std::fflush(nullptr);
+    std::_Exit(code);
 }

@@ -89,12 +89,10 @@ TFPROFINETCatalog::TFPROFINETCatalog(GuiApp& app)
     layout->addLayout(buttons);
     resize(800, 500);
 
-    // A mouse click chooses; moving with the keyboard does not.
-    connect(TW_Catalog, &QTreeWidget::itemClicked, this, &TFPROFINETCatalog::choose);
     connect(TW_Catalog, &QTreeWidget::currentItemChanged, this,
             [this](QTreeWidgetItem* item) { show_details(item); });
     connect(E_Search, &QLineEdit::textChanged, this, &TFPROFINETCatalog::apply_filter);
-    connect(Btn_OK, &QPushButton::clicked, this, &QDialog::accept);
+    connect(Btn_OK, &QPushButton::clicked, this, &TFPROFINETCatalog::Btn_OKClick);
     connect(Btn_Cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(Btn_AddDevice, &QPushButton::clicked, this, &TFPROFINETCatalog::Btn_AddDeviceClick);
     OD_GSDML = [this] {
@@ -124,6 +122,17 @@ void TFPROFINETCatalog::prepare() {
     form_->Language = app_.ctx.String_Table[3550];
     form_->FormShow();
     fill_tree();
+}
+
+void TFPROFINETCatalog::Btn_OKClick() {
+    // The device highlighted and described is the one added, however the
+    // cursor got there (a click, keys in the tree, Up and Down in the search).
+    choose(TW_Catalog->currentItem());
+    if (!form_->Selected_GSDML) {
+        app_.prompter(this).warning(app_.ctx.String_Table[3450]);
+        return;
+    }
+    accept();
 }
 
 void TFPROFINETCatalog::showEvent(QShowEvent* e) {
@@ -156,7 +165,7 @@ void TFPROFINETCatalog::fill_tree() {
 }
 
 void TFPROFINETCatalog::choose(QTreeWidgetItem* item) {
-    auto it = std::find(items_.begin(), items_.end(), item);
+    auto it = item ? std::find(items_.begin(), items_.end(), item) : items_.end();
     form_->TW_CatalogClick(it == items_.end() ? -1 : static_cast<int>(it - items_.begin()));
 }
 
@@ -196,7 +205,7 @@ void TFPROFINETCatalog::move_in_matches(int step) {
     const int last = static_cast<int>(filter_.matches.size()) - 1;
     match_pos_ = std::clamp(match_pos_ + step, 0, last);
     QTreeWidgetItem* item = items_.at(static_cast<size_t>(filter_.matches[static_cast<size_t>(match_pos_)]));
-    // Moving the cursor does not choose, as with the keyboard in the tree.
+    // Highlighted and described: what OK adds.
     TW_Catalog->setCurrentItem(item, 0, QItemSelectionModel::ClearAndSelect);
     TW_Catalog->scrollToItem(item);
 }
@@ -208,8 +217,7 @@ bool TFPROFINETCatalog::eventFilter(QObject* watched, QEvent* e) {
             case Qt::Key_Up: move_in_matches(-1); return true;
             case Qt::Key_Return:
             case Qt::Key_Enter:
-                // Chooses the device under the cursor as a click on it does.
-                if (QTreeWidgetItem* item = TW_Catalog->currentItem()) choose(item);
+                // Kept from the dialog's default button: OK is a decision of its own.
                 return true;
             default: break;
         }

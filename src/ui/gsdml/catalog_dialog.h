@@ -16,11 +16,11 @@
 namespace zv::ui {
 
 // The device catalog: a tree of families, vendors, product families, categories
-// and devices; a click on a device chooses it, Add Device copies a file into
-// the catalog folder. The caller reads the Selected_ fields of form() after OK.
-// The search field above the tree filters it as one types (Up and Down move
-// through the matches, Enter chooses one as a click does); the details pane
-// beside it describes the node under the cursor.
+// and devices; the device under the cursor is the one chosen, and the details
+// pane beside the tree describes it. OK takes it (and says so when there is
+// none); Add Device copies a file into the catalog folder. The caller reads the
+// Selected_ fields of form() after OK. The search field above the tree filters
+// it as one types (Up and Down move through the matches).
 class TFPROFINETCatalog : public QDialog, public LangWindow {
     Q_OBJECT
 public:
@@ -29,6 +29,7 @@ public:
     void Set_Lang() override;
     void prepare();  // the show handler: selection emptied, tree rebuilt
     void Btn_AddDeviceClick();
+    void Btn_OKClick();
     ProfinetCatalogForm& form() { return *form_; }
     // The tree item of a node of form().tree.
     QTreeWidgetItem* item_of(int node) const { return items_.at(static_cast<size_t>(node)); }
@@ -53,7 +54,7 @@ protected:
 
 private:
     void fill_tree();
-    void choose(QTreeWidgetItem* item);  // a click on it, or Enter in the search field
+    void choose(QTreeWidgetItem* item);  // OK: the item under the cursor
     void apply_filter();
     void move_in_matches(int step);
     void show_details(QTreeWidgetItem* item);

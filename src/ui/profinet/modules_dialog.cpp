@@ -102,8 +102,8 @@ TFPROFINET_Modules_Def::TFPROFINET_Modules_Def(GuiApp& app)
     Splitter = new QSplitter(Qt::Vertical, this);
     Splitter->setObjectName("Splitter");
     Splitter->setChildrenCollapsible(false);
-    const auto triggers = QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked |
-                          QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed;
+    const auto triggers =
+        QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed;
     ASG_SlotModule = new QTableWidget(Splitter);
     ASG_SlotModule->setObjectName("ASG_SlotModule");
     ASG_SlotModule->verticalHeader()->hide();
@@ -123,6 +123,7 @@ TFPROFINET_Modules_Def::TFPROFINET_Modules_Def(GuiApp& app)
     for (QTableWidget* t : {ASG_SlotModule, ASG_ModProp}) {
         keep_rows_visible(t);
         fit_column_on_header_double_click(t, app_.ctx.state);
+        edit_on_selected_click(t);
     }
     Splitter->addWidget(ASG_SlotModule);
     Splitter->addWidget(ASG_ModProp);

@@ -3,8 +3,11 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QLibraryInfo>
+#include <QPointer>
 #include <QUrl>
 #include <iostream>
+#include <system_error>
+#include <thread>
 
 #include "compiler/compiler.h"
 #include "gsdml/catalog_loader.h"
@@ -107,16 +110,16 @@ void GuiApp::create_windows(const std::filesystem::path& program_path) {
         par_gen->exec();
     };
     // Update_Device: the bank files are rewritten at every opening, even if the
-    // dialog is then cancelled.
+    // dialog is then cancelled; but only once the user has decided to go on
+    // despite errors the check found, so a No leaves the bank files as they were.
     main_window->actions[WizardAction::UpdateDevice] = [this] {
+        if (!confirm_update_after_check(*this)) return;
         try {
             compile_project(ctx.state);
         } catch (const Error& e) {
             prompter(main_window).error(e.what());
             return;
         }
-        // Errors found by the check: the user decides whether to go on.
-        if (!confirm_update_after_check(*this)) return;
         boot->form().Form_Type = 1;
         boot->setParent(main_window, boot->windowFlags());
         boot->exec();
@@ -179,16 +182,31 @@ void GuiApp::wire_options() {
         main_window->arm_update_timer();
     };
     w.update_check = [this] {
-        TFZevirovaveeFirmWare& mw = *main_window;
-        mw.Timer_Update.stop();
-        if (Check_Version(*ctx.Http_Client)) {
-            mw.LL_Update->setText(link_html(download_page_url(), ctx.String_Table[19]));
-            mw.LL_Update->show();
-        } else {
-            mw.LL_Update->hide();
+        main_window->Timer_Update.stop();
+        // The query runs beside the window, so a slow server holds neither the
+        // window nor its closing; the answer comes back on the window's thread.
+        // The window alive means this object is too: it deletes the window.
+        QPointer<TFZevirovaveeFirmWare> window = main_window;
+        auto answered = [this, window](bool newer) {
+            if (!window) return;
+            if (newer) {
+                window->LL_Update->setText(link_html(download_page_url(), ctx.String_Table[19]));
+                window->LL_Update->show();
+            } else {
+                window->LL_Update->hide();
+            }
+            window->Timer_Update.setInterval(7200000);  // then every two hours
+            window->Timer_Update.start();
+        };
+        try {
+            std::thread([http = ctx.Http_Client, answered] {
+                const bool newer = Check_Version(*http);
+                if (QCoreApplication* qapp = QCoreApplication::instance())
+                    QMetaObject::invokeMethod(qapp, [answered, newer] { answered(newer); }, Qt::QueuedConnection);
+            }).detach();
+        } catch (const std::system_error&) {
+            answered(Check_Version(*ctx.Http_Client));  // no thread to be had: ask here
         }
-        mw.Timer_Update.setInterval(7200000);  // then every two hours
-        mw.Timer_Update.start();
     };
     w.LL_Update->setOpenExternalLinks(false);
     QObject::connect(w.LL_Update, &QLabel::linkActivated, &w, [this](const QString& url) { open_url(ss(url)); });

@@ -9,6 +9,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyleOptionHeader>
+#include <QTimer>
 
 #include "ui/shell/qt_util.h"
 
@@ -21,7 +22,81 @@ QColor colour_of(uint32_t c, const QPalette& pal) {
     return QColor((c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF);
 }
 
+// An editor open in the view (the tables have no widgets of their own in cells).
+bool editing(const QAbstractItemView* v) {
+    const QModelIndex i = v->currentIndex();
+    return i.isValid() && v->indexWidget(i);
+}
+
+// The view waits a double click's time after a click on a selected cell before
+// it opens the editor, and in that time it drops every key typed (it has no
+// editor to give it to yet and will not open one). Here the wait is ours, so a
+// key ends it and the view opens the editor with the key as for any key.
+class SelectedClickEdit : public QObject {
+public:
+    explicit SelectedClickEdit(QAbstractItemView* v) : QObject(v), view_(v) {
+        v->setEditTriggers(v->editTriggers() & ~QAbstractItemView::SelectedClicked);
+        v->viewport()->installEventFilter(this);
+        v->installEventFilter(this);
+        wait_.setSingleShot(true);
+        connect(&wait_, &QTimer::timeout, this, [this] {
+            // Only if nothing happened meanwhile: same cell, no editor open.
+            if (view_->currentIndex() == pressed_ && !editing(view_) && (pressed_.flags() & Qt::ItemIsEditable))
+                view_->edit(pressed_);
+        });
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        switch (e->type()) {
+            case QEvent::MouseButtonPress:
+                if (watched == view_->viewport()) {
+                    wait_.stop();
+                    const auto* m = static_cast<QMouseEvent*>(e);
+                    const QModelIndex at = view_->indexAt(m->position().toPoint());
+                    // Selected before this press, and no editor closed by it.
+                    on_selected_ = m->button() == Qt::LeftButton && at.isValid() &&
+                                   view_->selectionModel()->isSelected(at) && !editing(view_);
+                    pressed_ = at;
+                }
+                break;
+            case QEvent::MouseButtonRelease:
+                if (watched == view_->viewport()) {
+                    const auto* m = static_cast<QMouseEvent*>(e);
+                    if (on_selected_ && view_->indexAt(m->position().toPoint()) == pressed_ && !editing(view_))
+                        wait_.start(QApplication::doubleClickInterval());
+                    on_selected_ = false;
+                }
+                break;
+            case QEvent::MouseButtonDblClick:
+                // The double click opens the editor itself.
+                wait_.stop();
+                on_selected_ = false;
+                break;
+            case QEvent::KeyPress:
+                switch (static_cast<QKeyEvent*>(e)->key()) {
+                    case Qt::Key_Shift:
+                    case Qt::Key_Control:
+                    case Qt::Key_Alt:
+                    case Qt::Key_Meta: break;
+                    default: wait_.stop();  // the view handles the key, as with no click before it
+                }
+                break;
+            default: break;
+        }
+        return false;
+    }
+
+private:
+    QAbstractItemView* view_;
+    QTimer wait_;
+    QPersistentModelIndex pressed_;
+    bool on_selected_ = false;
+};
+
 }  // namespace
+
+void edit_on_selected_click(QAbstractItemView* v) { new SelectedClickEdit(v); }
 
 void commit_open_editor(QAbstractItemView* v) {
     const QModelIndex i = v->currentIndex();
@@ -213,7 +288,8 @@ GridView::GridView(Grid& g, const ShellState& settings, QWidget* parent)
     horizontalHeader()->setHighlightSections(false);
     setSelectionMode(QAbstractItemView::ContiguousSelection);
     setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
-                    QAbstractItemView::AnyKeyPressed | QAbstractItemView::SelectedClicked);
+                    QAbstractItemView::AnyKeyPressed);
+    edit_on_selected_click(this);
     connect(horizontalHeader(), &QHeaderView::sectionDoubleClicked, this, [this](int section) {
         if (!Table_DblClickCell(0, settings_.Double_Click_Auto_Size)) return;
         // Widest content, header included, with no margin of our own.

@@ -14,6 +14,12 @@ namespace zv::ui {
 // closes the editor (before OK, or before the current cell moves on).
 void commit_open_editor(QAbstractItemView* v);
 
+// A click on the cell already selected opens its editor once a double click's
+// time has passed, as the view's own SelectedClicked trigger does; unlike it, a
+// key typed in that time is not lost but opens the editor with that key. Takes
+// the place of the view's SelectedClicked trigger.
+void edit_on_selected_click(QAbstractItemView* v);
+
 // A Qt model over one zv::Grid: grid row 0 and column 0 become the headers,
 // everything else the cells. Edits go to the grid and are reported through the
 // callbacks, so the dialog's form decides what follows.
