@@ -52,13 +52,13 @@ int bank_set_compare(std::string_view record, const std::array<std::string, 3>& 
     return kBankSetDamaged;  // the three lines match, but something else is there too
 }
 
-std::string bank_set_mismatch(const fs::path& bin, bool record_required) {
+std::string bank_set_mismatch(const fs::path& bin) {
     const fs::path record_file = bin / kBankSetFileName;
     std::optional<std::string> record;
     std::array<std::string, 3> images;
     try {
         record = read_file_if_present(record_file, kMaxRecordBytes);
-        if (!record) return record_required ? "there is no record " + record_file.string() + " of the bank files" : "";
+        if (!record) return "there is no record " + record_file.string() + " of the bank files";
         for (int n = 0; n < 3; ++n) images[n] = read_file(bin / bank_name(n), kBankDumpMaxFile);
     } catch (const Error& e) {
         return e.what();

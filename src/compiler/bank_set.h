@@ -22,8 +22,9 @@ inline constexpr int kBankSetMatches = -1, kBankSetDamaged = -2;
 int bank_set_compare(std::string_view record, const std::array<std::string, 3>& images);
 
 // Empty when bank1.bin, bank2.bin and bank3.bin of `bin` are the files that the
-// record beside them lists; otherwise why not, naming the file. Without a record
-// that is the reason too, unless `record_required` is false (then "" ).
-std::string bank_set_mismatch(const std::filesystem::path& bin, bool record_required = true);
+// record beside them lists; otherwise why not, naming the file. A missing record
+// is a reason too: a first compilation cut short leaves bank files and no record,
+// and nothing else tells such files from a whole set.
+std::string bank_set_mismatch(const std::filesystem::path& bin);
 
 }  // namespace zv

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include <nlohmann/json.hpp>
 
 #include "common/test_support.h"
@@ -40,8 +42,10 @@ TEST_F(CliDump, CompiledBanksDecodeWithoutProblems) {
         EXPECT_EQ(j["size"], sizes[n - 1]);
         EXPECT_EQ(j["problems"], nlohmann::json::array());
     }
+    // Told by its name in any case; away from its set's record it cannot be verified.
     auto r = run_program({kCli, "dump", copy(1, "BANK1.BIN")});
-    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("cannot be verified"), std::string::npos) << r.err;
     EXPECT_EQ(nlohmann::json::parse(r.out)["general"]["Name_Of_Station"]["value"], "devicename1");
 }
 
@@ -57,7 +61,7 @@ TEST_F(CliDump, TheBankComesFromTheNameOrFromTheOption) {
         {{"--bank=2", other}, 0, ""},
         {{other, "--bank", "4"}, 2, "--bank takes 1, 2 or 3"},
         {{other, "--bank", "x2"}, 2, "--bank takes 1, 2 or 3"},
-        {{copy(2, "Bank2.bin")}, 0, ""},
+        {{copy(2, "Bank2.bin")}, 1, "cannot be verified"},
         {{other, "--bank", "1"}, 1, "truncated"},  // read as the wrong bank: problems, exit 1
         {{(d / "missing.bin").string(), "--bank", "1"}, 1, "missing.bin"},
         {{(d / "bank1.bin").string()}, 1, "bank1.bin"},  // guessed, but not there
@@ -74,22 +78,22 @@ TEST_F(CliDump, TheBankComesFromTheNameOrFromTheOption) {
 }
 
 TEST_F(CliDump, ProblemsGoToStderrAfterTheJson) {
-    // Corrupt bank 1's checksum and cut bank 3 short; without the record of the
-    // set, whose own check has a test of its own below.
-    fs::remove(bin / "bank_set.txt");
+    // Corrupt bank 1's checksum and cut bank 3 short; under names that are not a
+    // set's, whose own check has a test of its own below.
+    const fs::path b1_file = d / "corrupt1.img", b3_file = d / "short3.img";
     std::string b1 = zvtest::slurp(bin / "bank1.bin");
     b1[2044] = static_cast<char>(b1[2044] + 1);
-    zvtest::spit(bin / "bank1.bin", b1);
-    auto r = run_program({kCli, "dump", (bin / "bank1.bin").string()});
+    zvtest::spit(b1_file, b1);
+    auto r = run_program({kCli, "dump", b1_file.string(), "--bank", "1"});
     EXPECT_EQ(r.code, 1);
     auto j = nlohmann::json::parse(r.out);
     ASSERT_EQ(j["problems"].size(), 1u);
-    EXPECT_EQ(r.err, (bin / "bank1.bin").string() + ": " + j["problems"][0].get<std::string>() + "\n");
+    EXPECT_EQ(r.err, b1_file.string() + ": " + j["problems"][0].get<std::string>() + "\n");
     EXPECT_NE(r.err.find("checksum"), std::string::npos);
     EXPECT_EQ(j["general"]["IP_Address"]["value"], "192.168.0.10");
 
-    zvtest::spit(bin / "bank3.bin", zvtest::slurp(bin / "bank3.bin").substr(0, 100));
-    r = run_program({kCli, "dump", (bin / "bank3.bin").string()});
+    zvtest::spit(b3_file, zvtest::slurp(bin / "bank3.bin").substr(0, 100));
+    r = run_program({kCli, "dump", b3_file.string(), "--bank", "3"});
     EXPECT_EQ(r.code, 1);
     j = nlohmann::json::parse(r.out);
     EXPECT_EQ(j["header"]["Node_Address"]["value"], 1);
@@ -118,8 +122,30 @@ TEST_F(CliDump, BankThatIsNotOfTheRecordedSetIsAProblem) {
                   std::string::npos)
             << r.err;
     }
-    // A copy away from the record is decoded as it stands.
-    EXPECT_EQ(run_program({kCli, "dump", copy(1, "bank1.bin")}).code, 0);
+}
+
+// A first compilation killed between its renames leaves bank files and no record:
+// bank 1 alone, banks 1 and 2, or all three. None of them looks like a whole set.
+TEST_F(CliDump, BanksWithoutTheRecordOfTheirSetCannotBeVerified) {
+    std::map<std::string, std::string> set;
+    for (const char* n : {"bank1.bin", "bank2.bin", "bank3.bin"}) set[n] = zvtest::slurp(bin / n);
+    const std::vector<std::vector<std::string>> states = {
+        {"bank1.bin"}, {"bank1.bin", "bank2.bin"}, {"bank1.bin", "bank2.bin", "bank3.bin"}};
+    for (const auto& present : states) {
+        fs::remove_all(bin);
+        fs::create_directories(bin);
+        for (const auto& n : present) zvtest::spit(bin / n, set[n]);
+        for (const auto& n : present) {
+            auto r = run_program({kCli, "dump", (bin / n).string()});
+            EXPECT_EQ(r.code, 1) << n << " of " << present.size();
+            auto j = nlohmann::json::parse(r.out);
+            ASSERT_EQ(j["problems"].size(), 1u) << r.out;
+            EXPECT_EQ(j["problems"][0], "this bank file cannot be verified: there is no record " +
+                                            (bin / "bank_set.txt").string() +
+                                            " of the bank files beside it; compile the project again");
+            EXPECT_EQ(j["bank"], n[4] - '0');  // still decoded
+        }
+    }
 }
 
 TEST(CliDumpHelp, ExplainsTheCommand) {

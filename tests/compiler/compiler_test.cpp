@@ -194,7 +194,6 @@ TEST(Compiler, TheRecordOfTheSetTellsAMixFromOneCompilation) {
 
     fs::remove(bin / zv::kBankSetFileName);
     EXPECT_NE(zv::bank_set_mismatch(bin).find("there is no record"), std::string::npos);
-    EXPECT_EQ(zv::bank_set_mismatch(bin, false), "");
     zvtest::spit(bin / zv::kBankSetFileName, "bank1.bin\n");
     EXPECT_NE(zv::bank_set_mismatch(bin).find("is damaged"), std::string::npos);
 }

@@ -6,6 +6,7 @@
 
 #include "common/netns.h"
 #include "common/test_support.h"
+#include "compiler/bank_set.h"
 #include "compiler/compiler.h"
 #include "text/error.h"
 #include "shell/start_program.h"
@@ -220,6 +221,25 @@ TEST(BootForm, BanksThatAreNotOneSetAreNotSent) {
         }
         EXPECT_EQ(fs::exists(f.job()), c.sent) << c.option;
         EXPECT_EQ(f.started.size(), c.sent ? 1u : 0u) << c.option;
+    }
+    // What a first compilation killed between its renames leaves: bank files without the record.
+    for (int kept : {1, 2, 3}) {
+        Fixture f;
+        zv::compile_project(f.state);
+        const fs::path bin = f.state.Project_Path / "bin";
+        fs::remove(bin / zv::kBankSetFileName);
+        for (int n = kept + 1; n <= 3; ++n) fs::remove(bin / ("bank" + std::to_string(n) + ".bin"));
+        f.device.script = "yy";
+        f.form.E_IP = {"127", "0", "0", "9"};
+        try {
+            f.form.Btn_UpdateClick();
+            ADD_FAILURE() << kept;
+        } catch (const zv::Error& e) {
+            EXPECT_NE(std::string(e.what()).find("there is no record"), std::string::npos) << e.what();
+        }
+        EXPECT_EQ(f.device.n, 0u);
+        EXPECT_FALSE(fs::exists(f.job())) << kept;
+        EXPECT_TRUE(f.started.empty()) << kept;
     }
 }
 

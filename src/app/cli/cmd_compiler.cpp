@@ -52,10 +52,16 @@ int dump(const Args& a) {
     }
     // No bank image comes near the bound, so a larger file is not a bank and is not read.
     nlohmann::ordered_json j = dump_bank(bank, read_file(file, kBankDumpMaxFile));
-    // A bank beside its set's record is checked against it, so a mix is seen here too.
+    // A bank file is checked against its set's record, so a mix is seen here too.
+    // Without the record it cannot be verified: a first compilation killed between
+    // its renames leaves exactly that.
     if (bank_of_file_name(file)) {
-        const std::string why = bank_set_mismatch(file.parent_path(), false);
-        if (!why.empty())
+        const std::filesystem::path record = file.parent_path() / kBankSetFileName;
+        std::error_code ec;
+        if (!std::filesystem::exists(std::filesystem::symlink_status(record, ec)))
+            j["problems"].push_back("this bank file cannot be verified: there is no record " + record.string() +
+                                    " of the bank files beside it; compile the project again");
+        else if (const std::string why = bank_set_mismatch(file.parent_path()); !why.empty())
             j["problems"].push_back("the bank files of this folder do not come from one compilation (" + why +
                                     "); compile the project again");
     }
@@ -80,8 +86,9 @@ const bool registered =
                  "The bank is told by the file name (bank1.bin, bank2.bin, bank3.bin, in any case)\n"
                  "unless --bank gives it. Each field shows as {\"offset\": N, \"value\": V}; every address\n"
                  "is followed. \"problems\" lists an address outside the image, a bank 1 checksum that\n"
-                 "does not match, a truncated image, bytes no structure reaches and, beside the\n"
-                 "record bank_set.txt that a compilation writes, bank files that do not match it; each is also\n"
+                 "does not match, a truncated image, bytes no structure reaches, bank files that do not\n"
+                 "match the record bank_set.txt that a compilation writes beside them, and a bank file\n"
+                 "named bank1.bin, bank2.bin or bank3.bin with no such record (it cannot be verified); each is also\n"
                  "written to stderr and the exit code is then 1, after printing what could be decoded.",
                  {"--bank"}, {}, 1, 1, dump});
 
