@@ -51,7 +51,7 @@ int check(const Args& a) {
             nlohmann::ordered_json j;
             j["project"] = a.positional[0];
             j["error"] = e.what();
-            std::cout << j.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << "\n";
+            std::cout << json_text(j) << "\n";
         }
         std::cerr << e.what() << "\n";
         return 2;

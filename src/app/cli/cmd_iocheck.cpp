@@ -117,7 +117,7 @@ int iocheck_cmd(const Args& a) {
     IoCheck check(p.plan, o, texts);
     IoCheckReport r = check.run([&](const std::string& step) { (as_json ? std::cerr : std::cout) << step << "\n" << std::flush; });
     if (as_json)
-        std::cout << report_json(r).dump(2, ' ', false, json::error_handler_t::replace) << "\n";
+        std::cout << json_text(report_json(r)) << "\n";
     else
         print_text(r, texts);
     return r.accepted() ? 0 : 1;
