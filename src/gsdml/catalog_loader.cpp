@@ -33,11 +33,10 @@ bool is_plain_writable_file(const fs::directory_entry& e) {
     return (link.permissions() & fs::perms::owner_write) != fs::perms::none;
 }
 
-// The model lives only while its summary is taken.
-std::unique_ptr<TGSDML_Summary> decode_or_null(const fs::path& file) {
+std::unique_ptr<TGSDML_Summary> summary_or_null(const fs::path& file) {
     try {
-        TGSDML g;
-        if (decode_gsdml_file(g, file)) return std::make_unique<TGSDML_Summary>(summarize(g));
+        std::string failure;
+        return read_gsdml_summary(file, failure);
     } catch (...) {
         // Not well-formed, unreadable, out of memory: the file is skipped.
     }
@@ -162,7 +161,7 @@ CatalogLoadResult Load_Catalog(const fs::path& folder, TPROFINET_Catalog& catalo
             workers.emplace_back([&] {
                 for (size_t k; (k = next.fetch_add(1)) < to_read.size();) {
                     const size_t i = to_read[k];
-                    std::unique_ptr<TGSDML_Summary> g = decode_or_null(files[i]);
+                    std::unique_ptr<TGSDML_Summary> g = summary_or_null(files[i]);
                     std::lock_guard<std::mutex> lock(m);
                     slots[i].summary = std::move(g);
                     slots[i].done = true;
@@ -173,7 +172,7 @@ CatalogLoadResult Load_Catalog(const fs::path& folder, TPROFINET_Catalog& catalo
     for (size_t i = 0; i < files.size(); ++i) {
         std::unique_ptr<TGSDML_Summary> g;
         if (threads <= 1 && !slots[i].done) {
-            g = decode_or_null(files[i]);
+            g = summary_or_null(files[i]);
         } else {
             std::unique_lock<std::mutex> lock(m);
             cv.wait(lock, [&] { return slots[i].done; });

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "gsdml/gsdml_read.h"
+#include "text/file_io.h"
+
 namespace zv {
 
 namespace {
@@ -98,6 +101,149 @@ TGSDML_Summary summarize(const TGSDML& g) {
         }
     }
     return s;
+}
+
+}  // namespace zv
+
+namespace zv {
+
+namespace {
+
+using gsdml_read::Node;
+
+// The first text of each wanted TextId (sorted, unique) in one language section,
+// as the model's lists keep them: Text items in document order, an absent
+// attribute read as empty.
+std::vector<const char*> first_texts(Node section, const std::vector<std::string>& ids) {
+    std::vector<const char*> found(ids.size(), nullptr);
+    size_t missing = ids.size();
+    for (Node c = section.first_child(); c && missing; c = c.next_sibling()) {
+        if (!gsdml_read::is_named(c, "Text")) continue;
+        const std::string_view id = c.attribute("TextId").value();
+        auto it = std::lower_bound(ids.begin(), ids.end(), id);
+        if (it == ids.end() || *it != id) continue;
+        const char*& slot = found[static_cast<size_t>(it - ids.begin())];
+        if (slot) continue;
+        slot = c.attribute("Value").value();
+        --missing;
+    }
+    return found;
+}
+
+// The body's pieces a summary holds, each read by the model's own Read_ where
+// one exists, in the model's order, so that the same elements are required.
+bool read_summary_body(TGSDML_Summary& s, Node body) {
+    using namespace gsdml_read;
+    TDeviceIdentity identity;
+    TDeviceFunction function;
+    if (!required(body, "DeviceIdentity", identity, &TDeviceIdentity::Read_DeviceIdentity) ||
+        !required(body, "DeviceFunction", function, &TDeviceFunction::Read_DeviceFunction))
+        return false;
+    s.FVendorName = std::move(identity.FVendorName);
+    s.FVendorID = identity.FVendorID;
+    s.FDeviceID = identity.FDeviceID;
+    s.FMainFamily = std::move(function.Family.FMainFamily);
+    s.FProductFamily = std::move(function.Family.FProductFamily);
+
+    Node app = find_child(body, "ApplicationProcess");
+    if (!app) {
+        note_failure(body, "required element ApplicationProcess is missing");
+        return false;
+    }
+    Node aps = find_child(app, "DeviceAccessPointList");
+    if (!aps) {
+        note_failure(app, "required element DeviceAccessPointList is missing");
+        return false;
+    }
+    std::vector<TModuleInfo> infos;
+    for (Node c = aps.first_child(); c; c = c.next_sibling()) {
+        if (!is_named(c, "DeviceAccessPointItem")) continue;
+        TDeviceAccessPointItem ap;
+        if (!ap.read_head(c)) return false;
+        {
+            IgnoredResult ignored;
+            child(c, "SystemDefinedSubmoduleList", ap.SystemDefinedSubmoduleList,
+                  &TSystemDefinedSubmoduleList::Read_SystemDefinedSubmoduleList);
+        }
+        TCat_AccessPoint& a = s.AccessPoints.emplace_back();
+        a.FID = std::move(ap.FID);
+        a.FModuleIdentNumber = ap.FModuleIdentNumber;
+        a.FPhysicalSlots = std::move(ap.FPhysicalSlots);
+        a.FMinDeviceInterval = ap.FMinDeviceInterval;
+        a.Timing = access_point_timing(ap);
+        // A ModuleItemRef's read never fails, so the model keeps one per element.
+        if (Node useable = find_child(c, "UseableModules"))
+            for (Node r = useable.first_child(); r; r = r.next_sibling()) a.UseableModules += is_named(r, "ModuleItemRef");
+        infos.push_back(std::move(ap.ModuleInfo));
+    }
+
+    TCategoryList categories;
+    child(app, "CategoryList", categories, &TCategoryList::Read_CategoryList);
+    Node texts = find_child(app, "ExternalTextList");
+    if (!texts) {
+        note_failure(app, "required element ExternalTextList is missing");
+        return false;
+    }
+
+    auto item_text_id = [&](const std::string& ref) -> std::string {
+        if (!ref.empty())
+            for (const TCategoryItem& c : categories.CategoryList)
+                if (c.FID == ref) return c.FTextId;
+        return {};
+    };
+    std::vector<std::string> ids;
+    for (size_t i = 0; i < infos.size(); ++i) {
+        TModuleInfo& m = infos[i];
+        TCat_AccessPoint& a = s.AccessPoints[i];
+        a.FCategoryTextId = item_text_id(m.FCategoryRef);
+        a.FSubCategory1TextId = item_text_id(m.FSubCategory1Ref);
+        a.FName = std::move(m.FName);
+        a.FInfoText = std::move(m.FInfoText);
+        a.FCategoryRef = std::move(m.FCategoryRef);
+        a.FSubCategory1Ref = std::move(m.FSubCategory1Ref);
+        a.FVendorName = std::move(m.FVendorName);
+        a.FOrderNumber = std::move(m.FOrderNumber);
+        for (const std::string* t :
+             {&a.FName, &a.FInfoText, &a.FCategoryRef, &a.FSubCategory1Ref, &a.FCategoryTextId, &a.FSubCategory1TextId})
+            if (!t->empty()) ids.push_back(*t);
+    }
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+
+    s.Texts.resize(ids.size());
+    const std::vector<const char*> primary = first_texts(find_child(texts, "PrimaryLanguage"), ids);
+    for (size_t k = 0; k < ids.size(); ++k) {
+        s.Texts[k].FTextId = ids[k];
+        s.Texts[k].primary = primary[k] ? primary[k] : ids[k];
+    }
+    for (Node l = texts.first_child(); l; l = l.next_sibling()) {
+        if (!is_named(l, "Language")) continue;
+        const auto index = static_cast<uint32_t>(s.Languages.size());
+        s.Languages.emplace_back(l.attribute("xml:lang").value());
+        const std::vector<const char*> found = first_texts(l, ids);
+        for (size_t k = 0; k < ids.size(); ++k)
+            if (found[k]) s.Texts[k].others.emplace_back(index, found[k]);
+    }
+    return true;
+}
+
+}  // namespace
+
+std::unique_ptr<TGSDML_Summary> read_gsdml_summary_bytes(std::string bytes, const std::filesystem::path& file,
+                                                         std::string& failure) {
+    pugi::xml_document doc;
+    parse_gsdml_bytes(doc, bytes, file);
+    auto s = std::make_unique<TGSDML_Summary>();
+    s->FGSDML_FileName = file.filename().string();
+    s->FGSDML_Path = gsdml_folder_of(file);
+    if (!read_gsdml_profile(doc, [&](pugi::xml_node, pugi::xml_node body) { return read_summary_body(*s, body); },
+                            failure))
+        return nullptr;
+    return s;
+}
+
+std::unique_ptr<TGSDML_Summary> read_gsdml_summary(const std::filesystem::path& file, std::string& failure) {
+    return read_gsdml_summary_bytes(read_file(file), file, failure);
 }
 
 }  // namespace zv

@@ -3,6 +3,8 @@
 // search and its details pane show. The whole model is decoded again from the
 // file when a device is added or opened.
 #include <cstdint>
+#include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -60,5 +62,15 @@ struct TGSDML_Summary {
 };
 
 TGSDML_Summary summarize(const TGSDML& g);
+
+// The summary read straight from a file, without the whole model: for every
+// file that decodes, the same as summarize() of its model. Null, with the
+// reason in `failure`, for a file that Decode_GSDML refuses on the way to what
+// a summary holds; faults elsewhere in the file (in its modules, say) are not
+// looked for. Throws zv::Error when the file cannot be read or is not
+// well-formed XML. The bytes variant takes the file's bytes read already.
+std::unique_ptr<TGSDML_Summary> read_gsdml_summary(const std::filesystem::path& file, std::string& failure);
+std::unique_ptr<TGSDML_Summary> read_gsdml_summary_bytes(std::string bytes, const std::filesystem::path& file,
+                                                         std::string& failure);
 
 }  // namespace zv

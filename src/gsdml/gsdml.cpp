@@ -88,62 +88,72 @@ bool TGSDML::Decode_GSDML(const std::string& GSDML_Path, const std::string& GSDM
     return Decode_GSDML_Bytes(std::move(*read), GSDML_Path, GSDML_FileName);
 }
 
-bool TGSDML::Decode_GSDML_Bytes(std::string bytes, const std::string& GSDML_Path, const std::string& GSDML_FileName) {
-    const std::filesystem::path full(GSDML_Path + GSDML_FileName);
-    FGSDML_FileName = GSDML_FileName;
-    FGSDML_Path = GSDML_Path;
-    Decode_Failure.clear();
-    text_index_.clear();
-    text_lookups_ = 0;
-
+void parse_gsdml_bytes(pugi::xml_document& doc, std::string& bytes, const std::filesystem::path& file) {
     const bool utf8 = gsdml_bytes_to_utf8(bytes);
-    // Xml1 lives only here: everything the model keeps is copied out of it.
-    pugi::xml_document Xml1;
-    pugi::xml_parse_result r = Xml1.load_buffer_inplace(bytes.data(), bytes.size(), pugi::parse_default,
-                                                        utf8 ? pugi::encoding_utf8 : pugi::encoding_auto);
+    pugi::xml_parse_result r = doc.load_buffer_inplace(bytes.data(), bytes.size(), pugi::parse_default,
+                                                       utf8 ? pugi::encoding_utf8 : pugi::encoding_auto);
     if (!r) {
         // Parsing in place changed the buffer; count lines in a fresh copy.
-        std::string again = read_file(full);
+        std::string again = read_file(file);
         gsdml_bytes_to_utf8(again);
-        throw Error(full.string() + " is not well-formed XML: " + r.description() + " at " +
+        throw Error(file.string() + " is not well-formed XML: " + r.description() + " at " +
                     position_text(again, r.offset));
     }
+}
 
+bool read_gsdml_profile(const pugi::xml_document& doc, const std::function<bool(pugi::xml_node, pugi::xml_node)>& read,
+                        std::string& failure) {
+    failure.clear();
     gsdml_read::clear_failure();
     bool result = false;
     try {
-        pugi::xml_node root = gsdml_read::find_child(Xml1, "ISO15745Profile");
+        pugi::xml_node root = gsdml_read::find_child(doc, "ISO15745Profile");
         if (!root) {
-            Decode_Failure = "required element ISO15745Profile is missing";
+            failure = "required element ISO15745Profile is missing";
             return false;
         }
         pugi::xml_node header = gsdml_read::find_child(root, "ProfileHeader");
         if (!header) {
-            Decode_Failure = "ISO15745Profile: required element ProfileHeader is missing";
+            failure = "ISO15745Profile: required element ProfileHeader is missing";
             return false;
         }
-        result = ProfileHeader.Read_ProfileHeader(header);
-        if (result) {
-            pugi::xml_node body = gsdml_read::find_child(root, "ProfileBody");
-            if (!body) {
-                Decode_Failure = "ISO15745Profile: required element ProfileBody is missing";
-                return false;
-            }
-            result = ProfileBody.Read_ProfileBody(body);
+        pugi::xml_node body = gsdml_read::find_child(root, "ProfileBody");
+        if (!body) {
+            failure = "ISO15745Profile: required element ProfileBody is missing";
+            return false;
         }
+        result = read(header, body);
     } catch (const std::bad_alloc&) {
         gsdml_read::note_failure({}, "out of memory");
         result = false;
     }
     if (result && !gsdml_read::refusal().empty()) {
         result = false;
-        Decode_Failure = gsdml_read::refusal();
+        failure = gsdml_read::refusal();
     } else if (!result) {
-        Decode_Failure = gsdml_read::failure();
-        if (Decode_Failure.empty()) Decode_Failure = "the file does not describe a device";
+        failure = gsdml_read::failure();
+        if (failure.empty()) failure = "the file does not describe a device";
     }
     gsdml_read::clear_failure();
     return result;
+}
+
+bool TGSDML::Decode_GSDML_Bytes(std::string bytes, const std::string& GSDML_Path, const std::string& GSDML_FileName) {
+    FGSDML_FileName = GSDML_FileName;
+    FGSDML_Path = GSDML_Path;
+    Decode_Failure.clear();
+    text_index_.clear();
+    text_lookups_ = 0;
+
+    // Xml1 lives only here: everything the model keeps is copied out of it.
+    pugi::xml_document Xml1;
+    parse_gsdml_bytes(Xml1, bytes, std::filesystem::path(GSDML_Path + GSDML_FileName));
+    return read_gsdml_profile(
+        Xml1,
+        [&](pugi::xml_node header, pugi::xml_node body) {
+            return ProfileHeader.Read_ProfileHeader(header) && ProfileBody.Read_ProfileBody(body);
+        },
+        Decode_Failure);
 }
 
 std::string TGSDML::GetString_ExternalTextList(const std::string& Str) const {

@@ -2,6 +2,7 @@
 // TGSDML: one decoded device description file.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -60,6 +61,17 @@ bool decode_gsdml_file(TGSDML& gsdml, const std::filesystem::path& file);
 // stays; a file declared ISO-8859-1 / Windows-1252, or one whose bytes are not
 // UTF-8, is converted from Windows-1252. UTF-16 is left to the parser (false).
 bool gsdml_bytes_to_utf8(std::string& bytes);
+
+// The front of every reader of description files, so that all take and refuse
+// the same files. parse_gsdml_bytes makes `bytes` (the file's, as read) UTF-8
+// and parses them in place into `doc`, which then points into them; a file that
+// is not well-formed throws zv::Error naming `file` with the parser's reason and
+// position. read_gsdml_profile finds the ProfileHeader and ProfileBody and hands
+// them to `read`; false with the reason in `failure` when one is missing, when
+// `read` fails, or when a value was refused on the way.
+void parse_gsdml_bytes(pugi::xml_document& doc, std::string& bytes, const std::filesystem::path& file);
+bool read_gsdml_profile(const pugi::xml_document& doc, const std::function<bool(pugi::xml_node, pugi::xml_node)>& read,
+                        std::string& failure);
 
 // The send clocks and reduction ratios an access point's interface allows;
 // a list that yields no number keeps its default (32, and 2).

@@ -785,7 +785,7 @@ const TSubmoduleListEntry* TSubmoduleList::Get_SubmoduleItem(const std::string& 
 
 // ---------------------------------------------------------------- access points and modules
 
-bool TDeviceAccessPointItem::Read_DeviceAccessPointItem(GsdNode n) {
+bool TDeviceAccessPointItem::read_head(GsdNode n) {
     Attrs(n).text("ID", FID)
         .num("ModuleIdentNumber", FModuleIdentNumber, 1)
         .text("PNIO_Version", FPNIO_Version)
@@ -830,6 +830,12 @@ bool TDeviceAccessPointItem::Read_DeviceAccessPointItem(GsdNode n) {
         note_failure(n, "required element IOConfigData is missing");
         return false;
     }
+    return true;
+}
+
+bool TDeviceAccessPointItem::Read_DeviceAccessPointItem(GsdNode n) {
+    if (!read_head(n)) return false;
+    GsdNode io = find_child(n, "IOConfigData");
     IgnoredResult ignored;
     child(n, "CertificationInfo", CertificationInfo, &TCertificationInfo::Read_CertificationInfo);
     child(n, "SubslotList", SubslotList, &TSubslotList::Read_SubslotList);

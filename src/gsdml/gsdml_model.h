@@ -637,6 +637,9 @@ struct TDeviceAccessPointItem {
     std::unique_ptr<TFieldbusIntegrationSlots> FieldbusIntegrationSlots;
 
     bool Read_DeviceAccessPointItem(GsdNode n);
+    // The attributes, ModuleInfo and the IOConfigData check: all that can fail
+    // an access point. Read_DeviceAccessPointItem reads the rest after it.
+    bool read_head(GsdNode n);
     // TextId of the subslot's name; empty when the access point does not name it.
     std::string Get_SubslotName(int SubSlotNum) const;
 };
