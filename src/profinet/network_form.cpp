@@ -250,8 +250,13 @@ ProfinetNetworkForm::Added ProfinetNetworkForm::add_device(const std::filesystem
         if (!report.empty()) p_.warning(t_[3300] + "\n" + report.text());
     }
     auto g = std::make_unique<TGSDML>();
-    if (!decode_project_copy(*g, Project_Path, name)) {
+    std::string why;
+    if (!decode_project_copy(*g, Project_Path, name, &why)) {
         if (replacing) Fill_Grid();
+        // The catalog lists a file by what it shows; a fault elsewhere in the
+        // file only shows here, and the user must learn why nothing was added.
+        // The reason whole: a path and an element, longer than a quoted value may be.
+        p_.error(format_args(t_[3551], {device_name}) + "\n" + why);
         return Added::NotDecodable;
     }
     auto device = new_network_device(std::move(g), device_id, device_name, category, ap_id);

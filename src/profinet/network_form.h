@@ -62,7 +62,8 @@ public:
     // The rest of adding once the catalog dialog closed with a device: the copy
     // into the project, its decode, the new device selected. A different file of
     // the same name already in the project is replaced only when the user says
-    // so; the devices that use it are then rebuilt from the new copy. Throws
+    // so; the devices that use it are then rebuilt from the new copy. A copy
+    // that does not decode adds nothing and is reported with its reason. Throws
     // zv::Error when copying fails or the copy is not well-formed.
     enum class Added { Yes, NotDecodable, Declined };
     // `catalog_file` is the chosen description in the catalog folder.

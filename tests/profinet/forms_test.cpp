@@ -111,7 +111,7 @@ TEST_F(NetworkFixture, TenDevicesAndNoMore) {
     EXPECT_EQ(f.List_PROFINET_Device.size(), 10u);
 }
 
-TEST_F(NetworkFixture, ACopyThatDoesNotDecodeAddsNothing) {
+TEST_F(NetworkFixture, ACopyThatDoesNotDecodeAddsNothingAndSaysWhy) {
     ProfinetNetworkForm f(t, p);
     f.FormShow(project.network_file(), project.path());
     std::filesystem::remove_all(project.path() / "GSDML");
@@ -119,7 +119,10 @@ TEST_F(NetworkFixture, ACopyThatDoesNotDecodeAddsNothing) {
     EXPECT_EQ(f.add_device(catalog_model, "T_DAP_A", "Test Head A", "", "DAP_A", project.path()),
               ProfinetNetworkForm::Added::NotDecodable);
     EXPECT_TRUE(f.List_PROFINET_Device.empty());
-    EXPECT_TRUE(p.shown.empty());
+    ASSERT_EQ(p.shown.size(), 1u);
+    EXPECT_EQ(p.shown[0].kind, "error");
+    EXPECT_EQ(p.shown[0].text.rfind("Test Head A cannot be added:\nits GSDML copy ", 0), 0u) << p.shown[0].text;
+    EXPECT_NE(p.shown[0].text.find("required element ProfileHeader is missing"), std::string::npos) << p.shown[0].text;
 }
 
 TEST_F(NetworkFixture, NameOfStationAndAddress) {

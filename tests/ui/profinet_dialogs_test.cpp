@@ -307,6 +307,41 @@ TEST(ProfinetDialogs, AddFromCatalogCopiesTheChosenDevice) {
     EXPECT_TRUE(f.prompter.shown.empty());
 }
 
+TEST(ProfinetDialogs, ADeviceWhoseFileDoesNotDecodeWholeIsNotAddedAndTheReasonShown) {
+    // The catalog lists a file by what it shows; this one's first module lacks
+    // its ModuleInfo, which only the whole decode meets.
+    NetworkGui f;
+    std::string text = zvtest::slurp(fs::path(ZV_FIXTURES) / "profinet" / kGsdml);
+    const std::string info = "<ModuleInfo>\n            <Name TextId=\"T_Mod_DI\"/>";
+    ASSERT_NE(text.find(info), std::string::npos);
+    text.replace(text.find(info), info.size(), "<Info>\n            <Name TextId=\"T_Mod_DI\"/>");
+    text.replace(text.find("</ModuleInfo>", text.find("<Info>")), 13, "</Info>");
+    const std::string broken = "GSDML-V2.4-Zv-Broken-20260101.xml";
+    fs::create_directories(f.ctx.state.Catalog_Path);
+    zvtest::spit(f.ctx.state.Catalog_Path / broken, text);
+    zv::Load_Catalog(f.ctx.state.Catalog_Path, *f.ctx.Catalog, 1);
+    auto& d = f.net();
+    f.in_network([&] {
+        zvtest::when_modal([&](QWidget* w) {
+            auto& cat = *f.app.catalog;
+            ASSERT_EQ(w, &cat);
+            zvtest::click_item(cat.TW_Catalog, catalog_item(cat, "Test Head A (" + broken + ")"));
+            zvtest::click(cat.Btn_OK);
+        });
+        zvtest::click(d.Btn_Add_Catalog);
+        EXPECT_EQ(d.form().List_PROFINET_Device.size(), 1u);
+        EXPECT_EQ(d.ACG_ListDevice->rowCount(), 1);
+        zvtest::click(d.Btn_Cancel);
+    });
+    ASSERT_EQ(f.prompter.shown.size(), 1u);
+    EXPECT_EQ(f.prompter.shown[0].kind, "error");
+    EXPECT_NE(f.prompter.shown[0].text.find("Test Head A cannot be added:\nits GSDML copy"), std::string::npos)
+        << f.prompter.shown[0].text;
+    EXPECT_NE(f.prompter.shown[0].text.find("ModuleItem[ID=\"MOD_DI\"]: required element ModuleInfo is missing"),
+              std::string::npos)
+        << f.prompter.shown[0].text;
+}
+
 TEST(ProfinetDialogs, ModulesDialogMarksTypedValuesThatDoNotFit) {
     NetworkGui f;
     f.in_network([&] {
