@@ -15,7 +15,10 @@ void check(bool ok) {
 }
 
 void check_offsets(const nlohmann::ordered_json& j, size_t size) {
-    if (j.is_object() && j.contains("offset") && j.contains("value")) check(j["offset"].get<size_t>() <= size);
+    if (j.is_object()) {
+        const auto offset = j.find("offset");
+        if (offset != j.end() && j.contains("value")) check(offset->get<size_t>() <= size);
+    }
     if (j.is_structured())
         for (const auto& e : j) check_offsets(e, size);
 }
@@ -29,8 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const nlohmann::ordered_json j = zv::dump_bank(bank, image);
     check_offsets(j, image.size());
     check(j.at("problems").is_array());
-    // What the command prints: names from the image may be any bytes. Without
-    // indentation: the blanks cost time and show nothing more.
-    j.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+    // Not serialised here: the command prints with invalid UTF-8 replaced, which
+    // cannot fail whatever the names hold, and it took a third of the time.
     return 0;
 }

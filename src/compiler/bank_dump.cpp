@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <concepts>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -48,20 +49,35 @@ std::string code_unit_text(std::string_view b) {
 
 std::string n(size_t v) { return std::to_string(v); }
 
+// Room for `extra` more members. An ordered object that grows copies its
+// members, nested ones too, as their move may throw; reserving saves that.
+void reserve(Json& j, size_t extra) {
+    if (j.is_null()) j = Json::object();
+    j.get_ref<Json::object_t&>().reserve(j.size() + extra);
+}
+
 // Built member by member: a braced list builds and copies a temporary array per
-// member, and a damaged image has thousands of fields.
+// member, and a damaged image has thousands of fields. Room for a third, which
+// some fields get ("name", "computed").
 Json field(size_t offset, Json value) {
     Json j(Json::value_t::object);
+    reserve(j, 3);
     j.emplace("offset", offset);
     j.emplace("value", std::move(value));
     return j;
+}
+
+std::string text_of(const std::string& s) { return s; }
+template <std::invocable F>
+std::string text_of(const F& make) {
+    return make();
 }
 
 // The image, with a record of which bytes some structure has taken: a sound image
 // has every byte taken exactly once.
 class Image {
 public:
-    Image(std::string_view bytes, uint32_t base) : b_(bytes), base_(base), taken_(bytes.size(), false) {}
+    Image(std::string_view bytes, uint32_t base) : b_(bytes), base_(base), taken_(bytes.size(), 0) {}
 
     size_t size() const { return b_.size(); }
     bool inside(size_t off, size_t count) const { return off <= size() && count <= size() - off; }
@@ -80,25 +96,44 @@ public:
         return v;
     }
 
-    void problem(std::string text) { problems_.push_back(std::move(text)); }
+    // A damaged image can hold a fault every few bytes. Past this many the rest
+    // tells nothing new, and decoding it all makes a 16 KB image cost seconds.
+    static constexpr size_t kMaxProblems = 50;
+
+    void problem(std::string text) {
+        if (stopped()) return;
+        problems_.push_back(std::move(text));
+        if (problems_.size() == kMaxProblems)
+            problems_.push_back("decoding stops after " + n(kMaxProblems) +
+                                " problems: the image is too damaged to read further");
+    }
+    // Once stopped nothing more is taken, so every structure still to come ends at once.
+    bool stopped() const { return problems_.size() > kMaxProblems; }
     const Json& problems() const { return problems_; }
 
     // Takes `count` bytes at `off` for `what`; false, with a problem, when they
     // pass the end of the image or another structure has them already.
-    bool take(size_t off, size_t count, const std::string& what) {
+    // `what` names the structure: a text, or something that makes the text, for
+    // structures met by the thousand whose name a message seldom needs.
+    template <class What>
+    bool take(size_t off, size_t count, const What& what) {
+        if (stopped()) return false;
         if (!inside(off, count)) {
-            problem(what + " at offset " + n(off) + " needs " + n(count) + " bytes, but the image ends at offset " +
-                    n(size()) + " (truncated)");
+            problem(text_of(what) + " at offset " + n(off) + " needs " + n(count) +
+                    " bytes, but the image ends at offset " + n(size()) + " (truncated)");
             return false;
         }
-        for (size_t i = off; i < off + count; ++i) {
-            if (taken_[i]) {
-                problem(what + " at offset " + n(off) + " overlaps bytes already decoded at offset " + n(i));
-                return false;
-            }
-            // Kept even when the structure fails further on: every byte is then
-            // looked at once, however the addresses of a damaged image point.
-            taken_[i] = true;
+        if (count == 0) return true;
+        // Byte-wise searches: tables of many kilobytes are taken whole.
+        const char* first = taken_.data() + off;
+        const auto* hit = static_cast<const char*>(std::memchr(first, 1, count));
+        // Kept even when the structure fails further on: every byte is then
+        // looked at once, however the addresses of a damaged image point.
+        std::memset(taken_.data() + off, 1, hit ? static_cast<size_t>(hit - first) : count);
+        if (hit) {
+            problem(text_of(what) + " at offset " + n(off) + " overlaps bytes already decoded at offset " +
+                    n(off + static_cast<size_t>(hit - first)));
+            return false;
         }
         return true;
     }
@@ -114,15 +149,17 @@ public:
     }
 
     void report_unreached() {
+        if (stopped()) return;  // the bytes after the stop were never looked at
         constexpr size_t kShown = 20;
         size_t runs = 0;
+        const char* begin = taken_.data();
+        const char* end = begin + taken_.size();
         for (size_t i = 0; i < size();) {
-            if (taken_[i]) {
-                ++i;
-                continue;
-            }
-            size_t j = i;
-            while (j < size() && !taken_[j]) ++j;
+            const auto* gap = static_cast<const char*>(std::memchr(begin + i, 0, size() - i));
+            if (!gap) break;
+            i = static_cast<size_t>(gap - begin);
+            const auto* next = static_cast<const char*>(std::memchr(gap, 1, static_cast<size_t>(end - gap)));
+            const size_t j = next ? static_cast<size_t>(next - begin) : size();
             if (++runs <= kShown)
                 problem("bytes " + n(i) + " to " + n(j - 1) + " (" + n(j - i) + " bytes) are not reached by any structure");
             i = j;
@@ -133,7 +170,7 @@ public:
 private:
     std::string_view b_;
     uint64_t base_;
-    std::vector<bool> taken_;
+    std::vector<char> taken_;  // 1 where a structure has the byte
     Json problems_ = Json::array();
 };
 
@@ -185,6 +222,7 @@ Json value_of(Image& img, size_t at, const FieldLayout& s, bool big_endian) {
 
 // The fields of a structure at `off` (its bytes already taken) into `into`.
 void put_fields(Image& img, size_t off, std::span<const FieldLayout> layout, Json& into, bool big_endian = false) {
+    reserve(into, layout.size() + 4);  // and the few members callers add after the fields
     for (const FieldLayout& s : layout) into[s.name] = field(off + s.offset, value_of(img, off + s.offset, s, big_endian));
 }
 
@@ -255,8 +293,8 @@ void dump_bank1(Image& img, Json& j) {
         reserved.push_back(field(i, hex_bytes(img.bytes(i, e - i))));
         i = e;
     }
-    g["Reserved_Not_Zero"] = reserved;
-    j["general"] = g;
+    g["Reserved_Not_Zero"] = std::move(reserved);
+    j["general"] = std::move(g);
 }
 
 // ---------------------------------------------------------------- bank 2
@@ -315,7 +353,7 @@ public:
                          " bytes of the entry's Len");
             return fail();
         }
-        if (!img_.take(pos_, size, where_ + ", " + what)) return fail();
+        if (!img_.take(pos_, size, [&] { return where_ + ", " + what; })) return fail();
         put_fields(img_, pos_, layout, into, true);
         pos_ += size;
         return true;
@@ -351,11 +389,11 @@ Json position_rules(Image& img, uint64_t address, const std::string& what) {
     auto p = img.at(address, 16, what);
     if (!p) return rules;
     for (size_t off = *p;; off += 16) {
-        if (!img.take(off, 16, what + " " + n(rules.size()))) break;
-        if (img.bytes(off, 16) == std::string(16, '\xFF')) break;
+        if (!img.take(off, 16, [&] { return what + " " + n(rules.size()); })) break;
+        if (img.bytes(off, 16).find_first_not_of('\xFF') == std::string_view::npos) break;
         Json r = Json::object();
         put_fields(img, off, kPositionRule, r);
-        rules.push_back(r);
+        rules.push_back(std::move(r));
     }
     return rules;
 }
@@ -392,16 +430,16 @@ void esmb_entry(Image& img, size_t at, Json& e, const std::string& what) {
                 if (value(d, "Type") != type)
                     img.problem(what + ", " + sub + ": data description of type " + n(value(d, "Type")) + " at offset " +
                                 n(d["Type"]["offset"].get<size_t>()) + " where its properties call for type " + n(type));
-                descs.push_back(d);
+                descs.push_back(std::move(d));
             }
-            m["data_descriptions"] = descs;
-            subs.push_back(m);
+            m["data_descriptions"] = std::move(descs);
+            subs.push_back(std::move(m));
         }
-        a["submodules"] = subs;
-        apis.push_back(a);
+        a["submodules"] = std::move(subs);
+        apis.push_back(std::move(a));
         if (!whole) break;
     }
-    e["apis"] = apis;
+    e["apis"] = std::move(apis);
     c.finish();
 }
 
@@ -413,9 +451,9 @@ bool submodule_defs(Content& c, std::span<const FieldLayout> count_layout, const
     for (uint64_t k = 0; k < value(api, count_layout[0].name); ++k) {
         Json d = Json::object();
         if (!(whole = c.next(kSubmoduleDef, d, what + " " + list_name + " " + n(k)))) break;
-        defs.push_back(d);
+        defs.push_back(std::move(d));
     }
-    api[list_name] = defs;
+    api[list_name] = std::move(defs);
     return whole;
 }
 
@@ -429,10 +467,10 @@ void iocr_entry(Image& img, size_t at, Json& e, const std::string& what) {
         if (!c.next(kApi, a, list)) break;
         const bool whole = submodule_defs(c, kDataObjectCount, "data_objects", a, list) &&
                            submodule_defs(c, kIocsCount, "iocs", a, list);
-        apis.push_back(a);
+        apis.push_back(std::move(a));
         if (!whole) break;
     }
-    e["apis"] = apis;
+    e["apis"] = std::move(apis);
     c.finish();
 }
 
@@ -452,13 +490,13 @@ void section(Image& img, uint64_t address, const char* name, const char* list_ke
         auto p = img.at(list, 4, where + " list");
         if (!p) continue;
         for (size_t off = *p;; off += 4) {
-            if (!img.take(off, 4, where + " list")) break;
+            if (!img.take(off, 4, [&] { return where + " list"; })) break;
             const uint64_t a = img.le(off, 4);
             if (a == 0) break;
             const std::string what = where + " " + n(dev[entries_key].size());
             Json e = Json{{"Address", field(off, a)}};
             if (auto at = img.at(a, head_size, what)) decode(img, *at, e, what);
-            dev[entries_key].push_back(e);
+            dev[entries_key].push_back(std::move(e));
         }
     }
 }
@@ -495,7 +533,7 @@ void dump_bank2(Image& img, Json& j) {
     section(img, value(header, "Expected_Submodules"), "Expected_Submodules", "Expected_Submodule_List",
             "expected_submodules", size_of(kEsmb), esmb_entry, devices);
     section(img, value(header, "IOCRs"), "IOCRs", "IOCR_List", "iocrs", size_of(kIocr), iocr_entry, devices);
-    j["devices"] = devices;
+    j["devices"] = std::move(devices);
 }
 
 // ---------------------------------------------------------------- bank 3
@@ -564,7 +602,7 @@ Json group_names(Image& img, size_t table, size_t count, size_t first, const Dir
         }
         Json e = Json{{"Address", field(at, a)}};
         if (auto name = zero_terminated(img, a, what + " name")) e["Name"] = *name;
-        groups.push_back(e);
+        groups.push_back(std::move(e));
     }
     return groups;
 }
@@ -633,10 +671,10 @@ Json variable(Image& img, size_t at, size_t k, const Direction& d, const Json& g
     return e;
 }
 
+// All zero but a group index of -1.
 bool empty_entry(const Image& img, size_t at) {
-    for (size_t i = 0; i < 32; ++i)
-        if (img.byte(at + i) != (i >= 16 && i < 20 ? 0xFF : 0)) return false;
-    return true;
+    static constexpr char kEmpty[32] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, '\xFF', '\xFF', '\xFF', '\xFF'};
+    return img.bytes(at, 32) == std::string_view(kEmpty, sizeof kEmpty);
 }
 
 void dump_bank3(Image& img, Json& j) {
@@ -645,6 +683,7 @@ void dump_bank3(Image& img, Json& j) {
     j["header"] = header;
 
     Json groups = Json::object();
+    reserve(groups, 5);
     Json names[2] = {Json::array(), Json::array()};
     if (auto t = img.at(value(header, "Group_Table_Address"), kGroupTableSize, "header Group_Table_Address");
         t && img.take(*t, kGroupTableSize, "group tables")) {
@@ -663,7 +702,7 @@ void dump_bank3(Image& img, Json& j) {
         groups["slave_to_master"] = names[0];
         groups["master_to_slave"] = names[1];
     }
-    j["groups"] = groups;
+    j["groups"] = std::move(groups);
     if (img.inside(kBank3EmptyText, 1) && img.take(kBank3EmptyText, 1, "empty text"))
         j["Empty_Text"] = field(kBank3EmptyText, img.byte(kBank3EmptyText));
 
@@ -680,7 +719,7 @@ void dump_bank3(Image& img, Json& j) {
                 count = kEtherCATVariables;
             }
             // Entries past the count are empty; one that is not is shown too.
-            for (size_t k = 0; k < kEtherCATVariables; ++k) {
+            for (size_t k = 0; k < kEtherCATVariables && !img.stopped(); ++k) {
                 const size_t at = *t + kEntrySize * k;
                 if (k >= count && empty_entry(img, at)) continue;
                 if (k >= count)
@@ -689,7 +728,7 @@ void dump_bank3(Image& img, Json& j) {
                 entries.push_back(variable(img, at, k, dir, names[d]));
             }
         }
-        j[dir.key] = entries;
+        j[dir.key] = std::move(entries);
     }
 }
 
@@ -708,6 +747,7 @@ nlohmann::ordered_json dump_bank(int bank, std::string_view image) {
     static constexpr size_t kBuffer[] = {0, general::kSize, kBank2Buffer, kBank3Buffer};
     if (bank < 1 || bank > 3) throw Error("There is no bank " + std::to_string(bank) + "; the banks are 1, 2 and 3.");
     Json j = {{"bank", bank}, {"size", image.size()}};
+    reserve(j, 8);  // bank 3 has the most members: nine
     if (bank > 1) j["base"] = kBase[bank];
     Image img(image, kBase[bank]);
     if (bank > 1 && image.size() > kBuffer[bank])

@@ -391,6 +391,21 @@ TEST_F(Bank3Dump, DamagedImages) {
                  });
 }
 
+// A table of garbage gives the first problems and says that decoding stopped,
+// rather than a problem or more for each of its entries.
+TEST_F(Bank3Dump, DecodingStopsAfterFiftyProblems) {
+    Bytes b = bytes_of(example());
+    b.u16(28, 256);
+    for (size_t k = 0; k < 256; ++k) b.u32(40 + 32 * k + 28, 0x12345);  // every name outside the image
+    const Json j = zv::dump_bank(3, b.b);
+    const Json& problems = j.at("problems");
+    ASSERT_EQ(problems.size(), 51u) << problems.dump();
+    for (size_t i = 0; i < 50; ++i) EXPECT_TRUE(problems[i].get<std::string>().find("outside") != std::string::npos);
+    EXPECT_EQ(problems[50], "decoding stops after 50 problems: the image is too damaged to read further");
+    EXPECT_LT(j.at("slave_to_master").size(), 60u);
+    EXPECT_EQ(j.at("master_to_slave"), Json::array());
+}
+
 // ---------------------------------------------------------------- any image
 
 // Cut short anywhere, an image has problems, and nothing is read past its end.
