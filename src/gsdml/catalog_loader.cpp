@@ -11,6 +11,10 @@
 #include <optional>
 #include <chrono>
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include "gsdml/catalog_cache.h"
 #include "text/file_io.h"
 #include "text/text_util.h"
@@ -20,23 +24,16 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool matches_pattern(const std::string& name) {
-    std::string up = to_upper_ascii(name);
+// `up`: the name in upper case.
+bool matches_pattern(const std::string& up) {
     return up.size() >= 9 && starts_with(up, "GSDML") && up.compare(up.size() - 4, 4, ".XML") == 0;
 }
 
-// Plain file that we may also write: read-only ones are left out, as are links.
-bool is_plain_writable_file(const fs::directory_entry& e) {
-    std::error_code ec;
-    fs::file_status link = e.symlink_status(ec);
-    if (ec || fs::is_symlink(link) || !fs::is_regular_file(link)) return false;
-    return (link.permissions() & fs::perms::owner_write) != fs::perms::none;
-}
-
-std::unique_ptr<TGSDML_Summary> summary_or_null(const fs::path& file) {
+// `buffer`: one per thread, for the bytes of one file after the other.
+std::unique_ptr<TGSDML_Summary> summary_or_null(const fs::path& file, std::string& buffer) {
     try {
         std::string failure;
-        return read_gsdml_summary(file, failure);
+        return read_gsdml_summary(file, failure, &buffer);
     } catch (...) {
         // Not well-formed, unreadable, out of memory: the file is skipped.
     }
@@ -45,51 +42,58 @@ std::unique_ptr<TGSDML_Summary> summary_or_null(const fs::path& file) {
 
 }  // namespace
 
-std::vector<fs::path> list_catalog_files(const fs::path& folder) {
-    std::vector<fs::path> files;
-    std::error_code ec;
-    fs::directory_iterator it(folder, ec), end;
-    for (; !ec && it != end; it.increment(ec)) {
-        if (!matches_pattern(it->path().filename().string())) continue;
-        if (is_plain_writable_file(*it)) files.push_back(it->path());
+std::vector<CatalogFile> list_catalog_entries(const fs::path& folder) {
+    struct Entry {
+        std::string key;  // the name in upper case: the order's key
+        CatalogFile file;
+    };
+    std::vector<Entry> found;
+    // One lstat per matching name gives all the loader and the cache need: a
+    // folder of thousands of small files costs little more than its listing.
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return {};
+    const int fd = ::dirfd(dir);
+    while (const dirent* e = ::readdir(dir)) {
+        std::string key = to_upper_ascii(e->d_name);
+        if (!matches_pattern(key)) continue;
+        struct stat st {};
+        // Plain files that we may also write: read-only ones are left out, as are links.
+        if (::fstatat(fd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) || !(st.st_mode & S_IWUSR))
+            continue;
+        namespace chr = std::chrono;
+        const auto mtime = chr::file_clock::from_sys(chr::system_clock::time_point(
+            chr::duration_cast<chr::system_clock::duration>(chr::seconds(st.st_mtim.tv_sec) +
+                                                            chr::nanoseconds(st.st_mtim.tv_nsec))));
+        found.push_back({std::move(key),
+                         {folder / e->d_name, e->d_name, static_cast<uint64_t>(st.st_size),
+                          chr::duration_cast<chr::nanoseconds>(mtime.time_since_epoch()).count()}});
     }
+    ::closedir(dir);
     // The listing order of the platform the catalog comes from is by name
     // regardless of case; readdir has no order of its own.
-    std::sort(files.begin(), files.end(), [](const fs::path& a, const fs::path& b) {
-        return less_ignoring_case(a.filename().string(), b.filename().string());
+    std::sort(found.begin(), found.end(), [](const Entry& a, const Entry& b) {
+        return a.key != b.key ? a.key < b.key : a.file.name < b.file.name;
     });
+    std::vector<CatalogFile> files;
+    files.reserve(found.size());
+    for (Entry& e : found) files.push_back(std::move(e.file));
     return files;
 }
 
-namespace {
-
-struct FileStamp {
-    uint64_t size = 0;
-    int64_t mtime = 0;
-    bool known = false;
-};
-
-FileStamp stamp_of(const fs::path& file) {
-    FileStamp s;
-    std::error_code ec1, ec2;
-    s.size = fs::file_size(file, ec1);
-    const auto t = fs::last_write_time(file, ec2);
-    s.known = !ec1 && !ec2;
-    if (s.known) s.mtime = std::chrono::duration_cast<std::chrono::nanoseconds>(t.time_since_epoch()).count();
-    return s;
+std::vector<fs::path> list_catalog_files(const fs::path& folder) {
+    std::vector<fs::path> paths;
+    for (CatalogFile& f : list_catalog_entries(folder)) paths.push_back(std::move(f.path));
+    return paths;
 }
-
-}  // namespace
 
 CatalogLoadResult Load_Catalog(const fs::path& folder, TPROFINET_Catalog& catalog, unsigned threads,
                                const fs::path& cache_file) {
     CatalogLoadResult result;
-    const std::vector<fs::path> files = list_catalog_files(folder);
+    const std::vector<CatalogFile> files = list_catalog_entries(folder);
     result.files = static_cast<int>(files.size());
 
     struct Slot {
         std::unique_ptr<TGSDML_Summary> summary;
-        FileStamp stamp;
         bool done = false;
     };
     std::vector<Slot> slots(files.size());
@@ -107,18 +111,16 @@ CatalogLoadResult Load_Catalog(const fs::path& folder, TPROFINET_Catalog& catalo
         if (cached)
             for (SummaryCacheEntry& e : *cached) by_name.emplace(e.name, &e);
         size_t used = 0;
+        const std::string folder_text = files.empty() ? std::string() : gsdml_folder_of(files[0].path);
         for (size_t i = 0; i < files.size(); ++i) {
             Slot& s = slots[i];
-            s.stamp = stamp_of(files[i]);
-            const std::string name = files[i].filename().string();
-            auto it = by_name.find(name);
-            if (!s.stamp.known || it == by_name.end() || it->second->size != s.stamp.size ||
-                it->second->mtime != s.stamp.mtime)
-                continue;
+            const CatalogFile& f = files[i];
+            auto it = by_name.find(f.name);
+            if (it == by_name.end() || it->second->size != f.size || it->second->mtime != f.mtime) continue;
             s.summary = std::move(it->second->summary);
             if (s.summary) {
-                s.summary->FGSDML_FileName = name;
-                s.summary->FGSDML_Path = gsdml_folder_of(files[i]);
+                s.summary->FGSDML_FileName = f.name;
+                s.summary->FGSDML_Path = folder_text;
             }
             s.done = true;
             by_name.erase(it);
@@ -139,7 +141,7 @@ CatalogLoadResult Load_Catalog(const fs::path& folder, TPROFINET_Catalog& catalo
     auto file_one = [&](size_t i, std::unique_ptr<TGSDML_Summary> g) {
         if (writer) {
             // The stamp from before the read: a file changed meanwhile is read again next time.
-            writer->add(files[i].filename().string(), slots[i].stamp.size, slots[i].stamp.mtime, g.get());
+            writer->add(files[i].name, files[i].size, files[i].mtime, g.get());
         }
         if (!g) return;
         ++result.decoded;
@@ -159,9 +161,10 @@ CatalogLoadResult Load_Catalog(const fs::path& folder, TPROFINET_Catalog& catalo
     if (threads > 1)
         for (unsigned t = 0; t < threads; ++t) {
             workers.emplace_back([&] {
+                std::string buffer;
                 for (size_t k; (k = next.fetch_add(1)) < to_read.size();) {
                     const size_t i = to_read[k];
-                    std::unique_ptr<TGSDML_Summary> g = summary_or_null(files[i]);
+                    std::unique_ptr<TGSDML_Summary> g = summary_or_null(files[i].path, buffer);
                     std::lock_guard<std::mutex> lock(m);
                     slots[i].summary = std::move(g);
                     slots[i].done = true;
@@ -169,10 +172,11 @@ CatalogLoadResult Load_Catalog(const fs::path& folder, TPROFINET_Catalog& catalo
                 }
             });
         }
+    std::string buffer;
     for (size_t i = 0; i < files.size(); ++i) {
         std::unique_ptr<TGSDML_Summary> g;
         if (threads <= 1 && !slots[i].done) {
-            g = summary_or_null(files[i]);
+            g = summary_or_null(files[i].path, buffer);
         } else {
             std::unique_lock<std::mutex> lock(m);
             cv.wait(lock, [&] { return slots[i].done; });

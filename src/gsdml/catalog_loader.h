@@ -1,8 +1,10 @@
 #pragma once
 // The catalog loader: decodes every GSDML*.xml of the catalog folder into the
 // catalog, off the user-interface thread.
+#include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <string>
 #include <memory>
 #include <vector>
 
@@ -14,6 +16,16 @@ namespace zv {
 // sub-folders) named GSDML*.xml in any case; read-only files, links and folders
 // are passed over. A missing folder gives none.
 std::vector<std::filesystem::path> list_catalog_files(const std::filesystem::path& folder);
+
+// The same files with the size and modification time the one look at each
+// entry gave (mtime in nanoseconds of the file clock, as the cache keeps it).
+struct CatalogFile {
+    std::filesystem::path path;
+    std::string name;  // the path's file name
+    uint64_t size = 0;
+    int64_t mtime = 0;
+};
+std::vector<CatalogFile> list_catalog_entries(const std::filesystem::path& folder);
 
 struct CatalogLoadResult {
     int files = 0;    // files taken

@@ -160,10 +160,12 @@ bool read_summary_body(TGSDML_Summary& s, Node body) {
         if (!is_named(c, "DeviceAccessPointItem")) continue;
         TDeviceAccessPointItem ap;
         if (!ap.read_head(c)) return false;
-        {
+        // The timing is the interface's; its ports are not read.
+        if (Node sys = find_child(c, "SystemDefinedSubmoduleList")) {
             IgnoredResult ignored;
-            child(c, "SystemDefinedSubmoduleList", ap.SystemDefinedSubmoduleList,
-                  &TSystemDefinedSubmoduleList::Read_SystemDefinedSubmoduleList);
+            ap.SystemDefinedSubmoduleList = std::make_unique<TSystemDefinedSubmoduleList>();
+            required(sys, "InterfaceSubmoduleItem", ap.SystemDefinedSubmoduleList->InterfaceSubmoduleItem,
+                     &TInterfaceSubmoduleItem::Read_InterfaceSubmoduleItem);
         }
         TCat_AccessPoint& a = s.AccessPoints.emplace_back();
         a.FID = std::move(ap.FID);
@@ -229,8 +231,10 @@ bool read_summary_body(TGSDML_Summary& s, Node body) {
 
 }  // namespace
 
-std::unique_ptr<TGSDML_Summary> read_gsdml_summary_bytes(std::string bytes, const std::filesystem::path& file,
-                                                         std::string& failure) {
+namespace {
+// Parses `bytes` in place: they are the document's text while it is read.
+std::unique_ptr<TGSDML_Summary> summary_in_place(std::string& bytes, const std::filesystem::path& file,
+                                                 std::string& failure) {
     pugi::xml_document doc;
     parse_gsdml_bytes(doc, bytes, file);
     auto s = std::make_unique<TGSDML_Summary>();
@@ -241,9 +245,19 @@ std::unique_ptr<TGSDML_Summary> read_gsdml_summary_bytes(std::string bytes, cons
         return nullptr;
     return s;
 }
+}  // namespace
 
-std::unique_ptr<TGSDML_Summary> read_gsdml_summary(const std::filesystem::path& file, std::string& failure) {
-    return read_gsdml_summary_bytes(read_file(file), file, failure);
+std::unique_ptr<TGSDML_Summary> read_gsdml_summary_bytes(std::string bytes, const std::filesystem::path& file,
+                                                         std::string& failure) {
+    return summary_in_place(bytes, file, failure);
+}
+
+std::unique_ptr<TGSDML_Summary> read_gsdml_summary(const std::filesystem::path& file, std::string& failure,
+                                                   std::string* buffer) {
+    std::string own;
+    std::string& bytes = buffer ? *buffer : own;
+    read_file_into(file, bytes);
+    return summary_in_place(bytes, file, failure);
 }
 
 }  // namespace zv

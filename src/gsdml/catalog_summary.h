@@ -68,8 +68,10 @@ TGSDML_Summary summarize(const TGSDML& g);
 // reason in `failure`, for a file that Decode_GSDML refuses on the way to what
 // a summary holds; faults elsewhere in the file (in its modules, say) are not
 // looked for. Throws zv::Error when the file cannot be read or is not
-// well-formed XML. The bytes variant takes the file's bytes read already.
-std::unique_ptr<TGSDML_Summary> read_gsdml_summary(const std::filesystem::path& file, std::string& failure);
+// well-formed XML. The bytes variant takes the file's bytes read already; a
+// reader of many files hands in a `buffer` for the file's bytes, to use again.
+std::unique_ptr<TGSDML_Summary> read_gsdml_summary(const std::filesystem::path& file, std::string& failure,
+                                                   std::string* buffer = nullptr);
 std::unique_ptr<TGSDML_Summary> read_gsdml_summary_bytes(std::string bytes, const std::filesystem::path& file,
                                                          std::string& failure);
 

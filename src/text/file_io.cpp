@@ -41,10 +41,10 @@ struct Fd {
     }
 };
 
-// nullopt when nothing is at the path and `absent_ok`; throws for everything else that is not readable.
-std::optional<std::string> read_regular(const fs::path& file, std::uintmax_t max_bytes, bool absent_ok) {
+// false when nothing is at the path and `absent_ok`; throws for everything else that is not readable.
+bool read_regular(const fs::path& file, std::uintmax_t max_bytes, bool absent_ok, std::string& bytes) {
     if (file.empty()) {
-        if (absent_ok) return std::nullopt;  // no path names nothing
+        if (absent_ok) return false;  // no path names nothing
         refuse(file, "no file name");
     }
     // O_NONBLOCK: opening a named pipe without a writer must not wait; the type is
@@ -52,7 +52,7 @@ std::optional<std::string> read_regular(const fs::path& file, std::uintmax_t max
     Fd f{::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY)};
     if (f.fd < 0) {
         const int err = errno;
-        if (err == ENOENT && absent_ok) return std::nullopt;
+        if (err == ENOENT && absent_ok) return false;
         if (err == ENOENT) refuse(file, "there is no such file");
         refuse(file, why(err));
     }
@@ -66,9 +66,9 @@ std::optional<std::string> read_regular(const fs::path& file, std::uintmax_t max
     if (flags >= 0) ::fcntl(f.fd, F_SETFL, flags & ~O_NONBLOCK);
 
     // One read of the whole size: catalogs hold files of several MB. A file that
-    // grows meanwhile is read on, up to the bound.
-    std::string bytes;
-    bytes.resize(static_cast<size_t>(st.st_size));
+    // grows meanwhile is read on, up to the bound. The byte beyond the size lets
+    // the read that meets the end do so without growing (and copying) the buffer.
+    bytes.resize(static_cast<size_t>(st.st_size) + 1);
     size_t have = 0;
     for (;;) {
         if (have == bytes.size()) {
@@ -86,17 +86,25 @@ std::optional<std::string> read_regular(const fs::path& file, std::uintmax_t max
     if (have > max_bytes)
         refuse(file, "it has more than the " + std::to_string(max_bytes) + " bytes that are read");
     bytes.resize(have);
-    return bytes;
+    return true;
 }
 
 }  // namespace
 
 std::string read_file(const fs::path& file, std::uintmax_t max_bytes) {
-    return *read_regular(file, max_bytes, false);
+    std::string bytes;
+    read_regular(file, max_bytes, false, bytes);
+    return bytes;
+}
+
+void read_file_into(const fs::path& file, std::string& bytes, std::uintmax_t max_bytes) {
+    read_regular(file, max_bytes, false, bytes);
 }
 
 std::optional<std::string> read_file_if_present(const fs::path& file, std::uintmax_t max_bytes) {
-    return read_regular(file, max_bytes, true);
+    std::string bytes;
+    if (!read_regular(file, max_bytes, true, bytes)) return std::nullopt;
+    return bytes;
 }
 
 std::string not_a_regular_file(const fs::path& file) {

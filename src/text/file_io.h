@@ -18,6 +18,9 @@ inline constexpr std::uintmax_t kMaxReadBytes = std::uintmax_t{256} << 20;
 // zv::Error naming the file and why. Never blocks on a pipe.
 std::string read_file(const std::filesystem::path& file, std::uintmax_t max_bytes = kMaxReadBytes);
 
+// The same into `bytes`, whose room is used again: a reader of many files keeps one buffer.
+void read_file_into(const std::filesystem::path& file, std::string& bytes, std::uintmax_t max_bytes = kMaxReadBytes);
+
 // The same, but nothing at the path (no entry, or a link to nothing) gives
 // nothing, so the caller can use its defaults. Anything that is there and cannot
 // be read is an error, never taken for a missing file.

@@ -118,6 +118,9 @@ const char* const kSmall = R"(<?xml version="1.0" encoding="utf-8"?>
               <RecordDataList><ParameterRecordDataItem Index="1" Length="4"/></RecordDataList>
               <ApplicationRelations><TimingProperties SendClock="8 16 32" ReductionRatio="1 2 4"/></ApplicationRelations>
             </InterfaceSubmoduleItem>
+            <PortSubmoduleItem ID="P1" SubslotNumber="32769" TextId="T_P1">
+              <RecordDataList><ParameterRecordDataItem Index="3" Length="2"/></RecordDataList>
+            </PortSubmoduleItem>
           </SystemDefinedSubmoduleList>
           <VirtualSubmoduleList>
             <VirtualSubmoduleItem ID="VS0">
@@ -176,6 +179,7 @@ TEST(SummaryReader, RefusesWhatTheDecoderRefusesOnItsWay) {
         // Beyond what the catalog shows: the catalog lists the file, and adding
         // its device gives the decoder's reason.
         {"module without ModuleInfo", "<ModuleInfo><Name TextId=\"T_M1\"/><InfoText TextId=\"T_M1\"/></ModuleInfo>", "", Refused, Taken},
+        {"port record of a length no device holds", "Index=\"3\" Length=\"2\"", "Index=\"3\" Length=\"-2\"", Refused, Taken},
         {"access point's own record of a length no device holds", "Index=\"2\" Length=\"8\"", "Index=\"2\" Length=\"-1\"", Refused, Taken},
     };
     zvtest::TempDir dir;
