@@ -20,6 +20,21 @@ uint64_t fnv1a(std::string_view s) {
     return h;
 }
 
+// The payload's check, eight bytes a step: the cache is read at every start,
+// and a byte-wise hash of a large catalog's cache costs more than the rest of the read.
+uint64_t payload_hash(std::string_view s) {
+    uint64_t h = 1469598103934665603ull ^ s.size();
+    size_t i = 0;
+    for (; i + 8 <= s.size(); i += 8) {
+        uint64_t w;
+        std::memcpy(&w, s.data() + i, 8);
+        h = (h ^ w) * 0x9E3779B97F4A7C15ull;
+        h ^= h >> 29;
+    }
+    for (; i < s.size(); ++i) h = (h ^ static_cast<unsigned char>(s[i])) * 1099511628211ull;
+    return h;
+}
+
 template <class T>
 void put_int(std::string& out, T v) {
     for (size_t i = 0; i < sizeof(T); ++i) out += static_cast<char>((static_cast<uint64_t>(v) >> (8 * i)) & 0xFF);
@@ -183,7 +198,7 @@ std::optional<std::vector<SummaryCacheEntry>> read_summary_cache(std::string_vie
     const uint64_t length = head.get_int<uint64_t>();
     const uint64_t hash = head.get_int<uint64_t>();
     const std::string_view payload = bytes.substr(kHeader);
-    if (version != kSummaryCacheVersion || length != payload.size() || hash != fnv1a(payload)) return std::nullopt;
+    if (version != kSummaryCacheVersion || length != payload.size() || hash != payload_hash(payload)) return std::nullopt;
 
     Reader r(payload);
     if (r.get_str() != folder || !r.ok()) return std::nullopt;
@@ -223,7 +238,7 @@ std::string SummaryCacheWriter::finish() const {
     std::string out(kMagic, sizeof kMagic);
     put_int(out, kSummaryCacheVersion);
     put_int<uint64_t>(out, payload.size());
-    put_int(out, fnv1a(payload));
+    put_int(out, payload_hash(payload));
     return out + payload;
 }
 

@@ -17,7 +17,7 @@
 namespace zv {
 
 // Raised whenever what a summary holds or how it is written changes.
-inline constexpr uint32_t kSummaryCacheVersion = 1;
+inline constexpr uint32_t kSummaryCacheVersion = 2;
 
 // $XDG_CACHE_HOME (when absolute), else $HOME/.cache, then
 // zevirovave/catalog-<hash of the folder's absolute path>.cache. Empty when

@@ -65,7 +65,7 @@ std::vector<CatalogFile> list_catalog_entries(const fs::path& folder) {
             chr::duration_cast<chr::system_clock::duration>(chr::seconds(st.st_mtim.tv_sec) +
                                                             chr::nanoseconds(st.st_mtim.tv_nsec))));
         found.push_back({std::move(key),
-                         {folder / e->d_name, e->d_name, static_cast<uint64_t>(st.st_size),
+                         {e->d_name, static_cast<uint64_t>(st.st_size),
                           chr::duration_cast<chr::nanoseconds>(mtime.time_since_epoch()).count()}});
     }
     ::closedir(dir);
@@ -82,7 +82,7 @@ std::vector<CatalogFile> list_catalog_entries(const fs::path& folder) {
 
 std::vector<fs::path> list_catalog_files(const fs::path& folder) {
     std::vector<fs::path> paths;
-    for (CatalogFile& f : list_catalog_entries(folder)) paths.push_back(std::move(f.path));
+    for (const CatalogFile& f : list_catalog_entries(folder)) paths.push_back(folder / f.name);
     return paths;
 }
 
@@ -111,7 +111,7 @@ CatalogLoadResult Load_Catalog(const fs::path& folder, TPROFINET_Catalog& catalo
         if (cached)
             for (SummaryCacheEntry& e : *cached) by_name.emplace(e.name, &e);
         size_t used = 0;
-        const std::string folder_text = files.empty() ? std::string() : gsdml_folder_of(files[0].path);
+        const std::string folder_text = files.empty() ? std::string() : gsdml_folder_of(folder / files[0].name);
         for (size_t i = 0; i < files.size(); ++i) {
             Slot& s = slots[i];
             const CatalogFile& f = files[i];
@@ -164,7 +164,7 @@ CatalogLoadResult Load_Catalog(const fs::path& folder, TPROFINET_Catalog& catalo
                 std::string buffer;
                 for (size_t k; (k = next.fetch_add(1)) < to_read.size();) {
                     const size_t i = to_read[k];
-                    std::unique_ptr<TGSDML_Summary> g = summary_or_null(files[i].path, buffer);
+                    std::unique_ptr<TGSDML_Summary> g = summary_or_null(folder / files[i].name, buffer);
                     std::lock_guard<std::mutex> lock(m);
                     slots[i].summary = std::move(g);
                     slots[i].done = true;
@@ -176,7 +176,7 @@ CatalogLoadResult Load_Catalog(const fs::path& folder, TPROFINET_Catalog& catalo
     for (size_t i = 0; i < files.size(); ++i) {
         std::unique_ptr<TGSDML_Summary> g;
         if (threads <= 1 && !slots[i].done) {
-            g = summary_or_null(files[i].path, buffer);
+            g = summary_or_null(folder / files[i].name, buffer);
         } else {
             std::unique_lock<std::mutex> lock(m);
             cv.wait(lock, [&] { return slots[i].done; });

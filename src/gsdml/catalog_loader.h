@@ -17,11 +17,11 @@ namespace zv {
 // are passed over. A missing folder gives none.
 std::vector<std::filesystem::path> list_catalog_files(const std::filesystem::path& folder);
 
-// The same files with the size and modification time the one look at each
-// entry gave (mtime in nanoseconds of the file clock, as the cache keeps it).
+// The names of the same files with the size and modification time the one
+// look at each entry gave (mtime in nanoseconds of the file clock, as the cache
+// keeps it).
 struct CatalogFile {
-    std::filesystem::path path;
-    std::string name;  // the path's file name
+    std::string name;
     uint64_t size = 0;
     int64_t mtime = 0;
 };
