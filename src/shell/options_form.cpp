@@ -47,6 +47,7 @@ void SoftOptionsForm::Show() {
     CB_Update = s_.Enable_Update;
     CB_Soft_Set_Jump_Table = s_.Enable_Jump_Field_Tables;
     CB_DoubleClick_Auto_Size = s_.Double_Click_Auto_Size;
+    CB_Catalog_Cache = s_.Catalog_Cache;
     Update_CheckBox();
 }
 
@@ -126,6 +127,7 @@ void SoftOptionsForm::Btn_OKClick() {
     s_.Enable_Update = CB_Update;
     s_.Enable_Jump_Field_Tables = CB_Soft_Set_Jump_Table;
     s_.Double_Click_Auto_Size = CB_DoubleClick_Auto_Size;
+    s_.Catalog_Cache = CB_Catalog_Cache;
 }
 
 }  // namespace zv

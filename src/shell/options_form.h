@@ -45,7 +45,7 @@ public:
     // prompter; true when the language changed.
     bool Lang_Click(int k, Prompter& p);
 
-    // Run after any of the four check boxes changed.
+    // Run after any of the check boxes changed.
     void Update_CheckBox();
     // "Check Available Update": blocks until the server answered or gave up.
     void Btn_Check_UpdateClick(HttpClient& http);
@@ -61,6 +61,7 @@ public:
     bool Btn_Prev_visible = false, Btn_Next_visible = false;
 
     bool CB_En_Con = false, CB_Update = false, CB_Soft_Set_Jump_Table = false, CB_DoubleClick_Auto_Size = false;
+    bool CB_Catalog_Cache = true;  // the catalog's summaries kept between starts
     bool CB_Update_enabled = false, Btn_Check_Update_enabled = false;
 
     bool LL_Check_Update_visible = false;

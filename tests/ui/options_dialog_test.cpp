@@ -165,6 +165,51 @@ TEST(OptionsDialog, CheckBoxesManualCheckAndOk) {
     EXPECT_FALSE(f.main().Timer_Update.isActive());
 }
 
+TEST(OptionsDialog, CatalogCacheBoxIsTheSettingTheNextStartReads) {
+    OptionsGui f;
+    auto& dlg = f.options();
+    auto settings_read_again = [&] {
+        zv::ShellState s = f.ctx.state;
+        s.Catalog_Cache = !f.ctx.state.Catalog_Cache;  // what Load_Setting must overwrite
+        zv::Load_Setting(s);
+        return s.Catalog_Cache;
+    };
+    // On by default; a click and Cancel change nothing.
+    zvtest::when_modal([&](QWidget*) {
+        zvtest::click_tab(dlg.PC_Options, 2);
+        EXPECT_TRUE(dlg.CB_Catalog_Cache->isChecked());
+        zvtest::click_box(dlg.CB_Catalog_Cache);
+        EXPECT_FALSE(dlg.CB_Catalog_Cache->isChecked());
+        zvtest::click(dlg.Btn_Cancel);
+    });
+    zvtest::click(f.main().button(WizardButton::Opz));
+    EXPECT_TRUE(f.ctx.state.Catalog_Cache);
+
+    // Off with OK: saved, and read so at the next start.
+    zvtest::when_modal([&](QWidget*) {
+        zvtest::click_tab(dlg.PC_Options, 2);
+        EXPECT_TRUE(dlg.CB_Catalog_Cache->isChecked()) << "Cancel kept nothing";
+        zvtest::click_box(dlg.CB_Catalog_Cache);
+        zvtest::click(dlg.Btn_OK);
+    });
+    zvtest::click(f.main().button(WizardButton::Opz));
+    EXPECT_FALSE(f.ctx.state.Catalog_Cache);
+    EXPECT_NE(zvtest::slurp(f.dir / "Zevirovave.xml").find("<lastcatalog><cache>0</cache></lastcatalog>"),
+              std::string::npos);
+    EXPECT_FALSE(settings_read_again());
+
+    // The box shows the saved setting; on again with OK.
+    zvtest::when_modal([&](QWidget*) {
+        zvtest::click_tab(dlg.PC_Options, 2);
+        EXPECT_FALSE(dlg.CB_Catalog_Cache->isChecked());
+        zvtest::click_box(dlg.CB_Catalog_Cache);
+        zvtest::click(dlg.Btn_OK);
+    });
+    zvtest::click(f.main().button(WizardButton::Opz));
+    EXPECT_TRUE(f.ctx.state.Catalog_Cache);
+    EXPECT_TRUE(settings_read_again());
+}
+
 TEST(MainWindowUpdate, PeriodicCheckShowsOrHidesTheLink) {
     OptionsGui f;
     auto& w = f.main();

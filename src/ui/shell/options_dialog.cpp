@@ -99,7 +99,8 @@ TFSoftOptions::TFSoftOptions(GuiApp& app)
     // Software settings page.
     CB_Soft_Set_Jump_Table = check_box(TS_Soft_Settings, "CB_Soft_Set_Jump_Table", 12);
     CB_DoubleClick_Auto_Size = check_box(TS_Soft_Settings, "CB_DoubleClick_Auto_Size", 40);
-    for (QCheckBox* c : {CB_En_Con, CB_Update, CB_Soft_Set_Jump_Table, CB_DoubleClick_Auto_Size})
+    CB_Catalog_Cache = check_box(TS_Soft_Settings, "CB_Catalog_Cache", 68);
+    for (QCheckBox* c : {CB_En_Con, CB_Update, CB_Soft_Set_Jump_Table, CB_DoubleClick_Auto_Size, CB_Catalog_Cache})
         connect(c, &QCheckBox::toggled, this, &TFSoftOptions::check_box_changed);
 
     Btn_OK = new QPushButton(this);
@@ -130,6 +131,8 @@ void TFSoftOptions::Set_Lang() {
     Btn_Check_Update->setText(qs(t[311]));
     CB_Soft_Set_Jump_Table->setText(qs(t[320]));
     CB_DoubleClick_Auto_Size->setText(qs(t[321]));
+    CB_Catalog_Cache->setText(qs(t[3552]));
+    CB_Catalog_Cache->setToolTip(qs(t[3553]));
     Btn_OK->setText(qs(t[312]));
     Btn_Cancel->setText(qs(t[313]));
 }
@@ -168,7 +171,8 @@ void TFSoftOptions::show_check_boxes() {
     const std::pair<QCheckBox*, bool> boxes[] = {{CB_En_Con, form.CB_En_Con},
                                                  {CB_Update, form.CB_Update},
                                                  {CB_Soft_Set_Jump_Table, form.CB_Soft_Set_Jump_Table},
-                                                 {CB_DoubleClick_Auto_Size, form.CB_DoubleClick_Auto_Size}};
+                                                 {CB_DoubleClick_Auto_Size, form.CB_DoubleClick_Auto_Size},
+                                                 {CB_Catalog_Cache, form.CB_Catalog_Cache}};
     for (auto [box, on] : boxes) {
         QSignalBlocker block(box);
         box->setChecked(on);
@@ -182,6 +186,7 @@ void TFSoftOptions::check_box_changed() {
     form.CB_Update = CB_Update->isChecked();
     form.CB_Soft_Set_Jump_Table = CB_Soft_Set_Jump_Table->isChecked();
     form.CB_DoubleClick_Auto_Size = CB_DoubleClick_Auto_Size->isChecked();
+    form.CB_Catalog_Cache = CB_Catalog_Cache->isChecked();
     form.Update_CheckBox();
     show_check_boxes();
 }

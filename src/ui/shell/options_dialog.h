@@ -43,6 +43,7 @@ public:
 
     QCheckBox* CB_Soft_Set_Jump_Table;
     QCheckBox* CB_DoubleClick_Auto_Size;
+    QCheckBox* CB_Catalog_Cache;
 
     QPushButton* Btn_OK;
     QPushButton* Btn_Cancel;
@@ -52,7 +53,7 @@ protected:
 
 private:
     void show_page();         // the language page from the form
-    void show_check_boxes();  // the four boxes and their enabling from the form
+    void show_check_boxes();  // the boxes and their enabling from the form
     void check_box_changed();
     void choose(int k);
     void check_update();
