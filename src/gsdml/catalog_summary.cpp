@@ -156,6 +156,10 @@ bool read_summary_body(TGSDML_Summary& s, Node body) {
         return false;
     }
     std::vector<TModuleInfo> infos;
+    size_t count = 0;
+    for (Node c = aps.first_child(); c; c = c.next_sibling()) count += is_named(c, "DeviceAccessPointItem");
+    infos.reserve(count);
+    s.AccessPoints.reserve(count);
     for (Node c = aps.first_child(); c; c = c.next_sibling()) {
         if (!is_named(c, "DeviceAccessPointItem")) continue;
         TDeviceAccessPointItem ap;
