@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <condition_variable>
-#include <mutex>
 #include <new>
 #include <system_error>
 #include <thread>
@@ -94,7 +92,7 @@ CatalogLoadResult Load_Catalog(const fs::path& folder, TPROFINET_Catalog& catalo
 
     struct Slot {
         std::unique_ptr<TGSDML_Summary> summary;
-        bool done = false;
+        std::atomic<bool> done{false};  // summary set (null: the file is skipped)
     };
     std::vector<Slot> slots(files.size());
     std::vector<size_t> to_read;
@@ -152,37 +150,36 @@ CatalogLoadResult Load_Catalog(const fs::path& folder, TPROFINET_Catalog& catalo
         }
     };
 
-    // Workers decode whichever file is next; this thread files them strictly in
-    // listing order, so the catalog is the same as with one thread.
-    std::mutex m;
-    std::condition_variable cv;
+    // Every thread reads whichever file is next; this one also files them,
+    // strictly in listing order, so the catalog is the same as with one thread.
+    // It reads files itself rather than wait, and waits only for a file another
+    // thread is still reading: a wake-up per file costs more than a small file.
     std::atomic<size_t> next{0};
+    auto read_next = [&](std::string& buffer) {
+        const size_t k = next.fetch_add(1);
+        if (k >= to_read.size()) return false;
+        Slot& slot = slots[to_read[k]];
+        slot.summary = summary_or_null(folder / files[to_read[k]].name, buffer);
+        slot.done.store(true, std::memory_order_release);
+        slot.done.notify_one();
+        return true;
+    };
     std::vector<std::thread> workers;
-    if (threads > 1)
-        for (unsigned t = 0; t < threads; ++t) {
+    try {
+        for (unsigned t = 1; t < threads; ++t)
             workers.emplace_back([&] {
                 std::string buffer;
-                for (size_t k; (k = next.fetch_add(1)) < to_read.size();) {
-                    const size_t i = to_read[k];
-                    std::unique_ptr<TGSDML_Summary> g = summary_or_null(folder / files[i].name, buffer);
-                    std::lock_guard<std::mutex> lock(m);
-                    slots[i].summary = std::move(g);
-                    slots[i].done = true;
-                    cv.notify_all();
+                while (read_next(buffer)) {
                 }
             });
-        }
+    } catch (const std::system_error&) {
+        // No more threads to be had: those there are read the rest.
+    }
     std::string buffer;
     for (size_t i = 0; i < files.size(); ++i) {
-        std::unique_ptr<TGSDML_Summary> g;
-        if (threads <= 1 && !slots[i].done) {
-            g = summary_or_null(folder / files[i].name, buffer);
-        } else {
-            std::unique_lock<std::mutex> lock(m);
-            cv.wait(lock, [&] { return slots[i].done; });
-            g = std::move(slots[i].summary);
-        }
-        file_one(i, std::move(g));
+        while (!slots[i].done.load(std::memory_order_acquire))
+            if (!read_next(buffer)) slots[i].done.wait(false, std::memory_order_acquire);
+        file_one(i, std::move(slots[i].summary));
     }
     for (std::thread& w : workers) w.join();
 
