@@ -7,6 +7,19 @@ function(zv_core_library name dir)
   target_link_libraries(${name} PUBLIC ${ARGN})
 endfunction()
 
+# The test framework and the JSON library, parsed once for all test programs
+# instead of once per test file: that parse was most of a test file's build time.
+function(zv_test_precompiled_headers name)
+  get_property(owner GLOBAL PROPERTY zv_test_pch_owner)
+  if(owner)
+    target_precompile_headers(${name} REUSE_FROM ${owner})
+  else()
+    target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <gmock/gmock.h> <nlohmann/json.hpp>
+                              <filesystem> <functional> <map> <string> <vector>)
+    set_property(GLOBAL PROPERTY zv_test_pch_owner ${name})
+  endif()
+endfunction()
+
 # One test executable per folder of tests/.
 function(zv_test_folder name dir)
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${dir}/*.cpp)
@@ -16,6 +29,7 @@ function(zv_test_folder name dir)
   add_executable(${name} ${srcs})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${ARGN} zv_testsupport GTest::gtest GTest::gmock GTest::gtest_main)
+  zv_test_precompiled_headers(${name})
   target_compile_definitions(${name} PRIVATE ZV_FIXTURES="${CMAKE_SOURCE_DIR}/tests/fixtures"
                              ZV_SOURCE_DIR="${CMAKE_SOURCE_DIR}" ZV_BIN_DIR="${CMAKE_BINARY_DIR}/bin")
   # The catalog's summary cache goes to the build tree, not the user's cache folder.

@@ -71,7 +71,9 @@ TEST(CliCompile, ProjectFileThatIsNoFileStopsWithItsReason) {
         fs::create_directories(project / "bin");
         const fs::path file = project / c.file;
         if (std::string(c.kind) == "folder") fs::create_directory(file);
-        if (std::string(c.kind) == "pipe") ASSERT_EQ(mkfifo(file.c_str(), 0600), 0);
+        if (std::string(c.kind) == "pipe") {
+            ASSERT_EQ(mkfifo(file.c_str(), 0600), 0);
+        }
         if (std::string(c.kind) == "loop") fs::create_symlink(file, file);
         auto r = run_program({"/usr/bin/timeout", "20", kCli, "compile", project.string()});
         EXPECT_EQ(r.code, 1) << c.file << " " << c.kind << ": " << r.err;

@@ -77,7 +77,7 @@ std::vector<CatalogDetail> ref_details(const TGSDML& g, const TDeviceAccessPoint
 std::vector<RefNode> ref_tree(const std::vector<std::unique_ptr<TGSDML>>& models) {
     std::vector<RefNode> nodes;
     auto add = [&](int parent, std::string text, int picture) {
-        nodes.push_back({std::move(text), picture, parent});
+        nodes.push_back({std::move(text), picture, parent, nullptr, nullptr, {}, {}});
         return static_cast<int>(nodes.size()) - 1;
     };
     using Product = std::vector<const TGSDML*>;

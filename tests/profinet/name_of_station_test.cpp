@@ -46,7 +46,9 @@ TEST(NameOfStation, Rule) {
     for (const auto& c : cases) {
         auto problem = name_of_station_problem(c.name);
         EXPECT_EQ(!problem, c.valid) << c.name;
-        if (problem) EXPECT_NE(problem->find(c.says), std::string::npos) << c.name << ": " << *problem;
+        if (problem) {
+            EXPECT_NE(problem->find(c.says), std::string::npos) << c.name << ": " << *problem;
+        }
     }
 }
 

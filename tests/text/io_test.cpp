@@ -94,8 +94,12 @@ TEST(FileIo, ReadsOnlyRegularFilesWithinTheBound) {
         try {
             auto got = zv::read_file_if_present(file, 10);
             EXPECT_TRUE(c.bytes || absent) << c.name << " read as present";
-            if (c.bytes) EXPECT_EQ(got, std::string(c.bytes)) << c.name;
-            if (absent) EXPECT_FALSE(got) << c.name;
+            if (c.bytes) {
+                EXPECT_EQ(got, std::string(c.bytes)) << c.name;
+            }
+            if (absent) {
+                EXPECT_FALSE(got) << c.name;
+            }
         } catch (const zv::Error& e) {
             EXPECT_FALSE(c.bytes || absent) << c.name << ": " << e.what();
             EXPECT_NE(std::string(e.what()).find(file.string()), std::string::npos) << e.what();

@@ -238,7 +238,9 @@ TEST(CheckReport, FollowsTheWindowAndCutsNoText) {
                                       fm.boundingRect(0, 0, message_w, 10000, Qt::TextWordWrap, message).height());
             EXPECT_GE(w.Table->rowHeight(r), need) << message.toStdString();
             // A place is one line at the window's first size.
-            if (w.width() >= 900) EXPECT_LE(fm.horizontalAdvance(place), place_w) << place.toStdString();
+            if (w.width() >= 900) {
+                EXPECT_LE(fm.horizontalAdvance(place), place_w) << place.toStdString();
+            }
         }
     };
     auto buttons_inside = [&] {
