@@ -16,11 +16,18 @@ void check(bool ok) {
 
 void check_offsets(const nlohmann::ordered_json& j, size_t size) {
     if (j.is_object()) {
-        const auto offset = j.find("offset");
-        if (offset != j.end() && j.contains("value")) check(offset->get<size_t>() <= size);
-    }
-    if (j.is_structured())
+        // A field is an object with an offset and a value.
+        const nlohmann::ordered_json* offset = nullptr;
+        bool value = false;
+        for (const auto& [key, e] : j.get_ref<const nlohmann::ordered_json::object_t&>()) {
+            if (key == "offset") offset = &e;
+            value = value || key == "value";
+            check_offsets(e, size);
+        }
+        if (offset && value) check(offset->get<size_t>() <= size);
+    } else if (j.is_array()) {
         for (const auto& e : j) check_offsets(e, size);
+    }
 }
 
 }  // namespace

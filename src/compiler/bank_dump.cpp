@@ -223,7 +223,11 @@ Json value_of(Image& img, size_t at, const FieldLayout& s, bool big_endian) {
 // The fields of a structure at `off` (its bytes already taken) into `into`.
 void put_fields(Image& img, size_t off, std::span<const FieldLayout> layout, Json& into, bool big_endian = false) {
     reserve(into, layout.size() + 4);  // and the few members callers add after the fields
-    for (const FieldLayout& s : layout) into[s.name] = field(off + s.offset, value_of(img, off + s.offset, s, big_endian));
+    // Appended without a search for the name: a layout names each field once, and
+    // `into` holds no field of it yet.
+    auto& members = into.get_ref<Json::object_t&>();
+    for (const FieldLayout& s : layout)
+        members.emplace_back(s.name, field(off + s.offset, value_of(img, off + s.offset, s, big_endian)));
 }
 
 // Takes a structure and decodes its fields; false when it cannot be taken.
