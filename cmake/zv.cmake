@@ -7,6 +7,12 @@ function(zv_core_library name dir)
   target_link_libraries(${name} PUBLIC ${ARGN})
 endfunction()
 
+# Test code is optimised lightly in a release build: that halves its build
+# time, and the code under test keeps the build's own optimisation.
+function(zv_test_build_options name)
+  target_compile_options(${name} PRIVATE $<$<CONFIG:Release>:-O1>)
+endfunction()
+
 # The test framework and the JSON library, parsed once for all test programs
 # instead of once per test file: that parse was most of a test file's build time.
 function(zv_test_precompiled_headers name)
@@ -29,6 +35,7 @@ function(zv_test_folder name dir)
   add_executable(${name} ${srcs})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${ARGN} zv_testsupport GTest::gtest GTest::gmock GTest::gtest_main)
+  zv_test_build_options(${name})
   zv_test_precompiled_headers(${name})
   target_compile_definitions(${name} PRIVATE ZV_FIXTURES="${CMAKE_SOURCE_DIR}/tests/fixtures"
                              ZV_SOURCE_DIR="${CMAKE_SOURCE_DIR}" ZV_BIN_DIR="${CMAKE_BINARY_DIR}/bin")
