@@ -23,6 +23,36 @@ const std::string* in_language(const TGSDML_Summary& s, std::string_view id, std
     return nullptr;
 }
 
+// The TextId of the CategoryItem `ref` names; empty when none does.
+std::string category_text_id(const TCategoryList* categories, const std::string& ref) {
+    if (!ref.empty() && categories)
+        for (const TCategoryItem& c : categories->CategoryList)
+            if (c.FID == ref) return c.FTextId;
+    return {};
+}
+
+// An access point's ModuleInfo into its catalog entry; the TextIds the entry
+// names go to `ids`.
+void take_module_info(TCat_AccessPoint& a, const TModuleInfo& m, const TCategoryList* categories,
+                      std::vector<std::string>& ids) {
+    a.FCategoryTextId = category_text_id(categories, m.FCategoryRef);
+    a.FSubCategory1TextId = category_text_id(categories, m.FSubCategory1Ref);
+    a.FName = m.FName;
+    a.FInfoText = m.FInfoText;
+    a.FCategoryRef = m.FCategoryRef;
+    a.FSubCategory1Ref = m.FSubCategory1Ref;
+    a.FVendorName = m.FVendorName;
+    a.FOrderNumber = m.FOrderNumber;
+    for (const std::string* t :
+         {&a.FName, &a.FInfoText, &a.FCategoryRef, &a.FSubCategory1Ref, &a.FCategoryTextId, &a.FSubCategory1TextId})
+        if (!t->empty()) ids.push_back(*t);
+}
+
+void sort_unique(std::vector<std::string>& ids) {
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+}
+
 }  // namespace
 
 std::string TGSDML_Summary::text(std::string_view id, std::string_view lang) const {
@@ -54,38 +84,19 @@ TGSDML_Summary summarize(const TGSDML& g) {
     if (texts)
         for (const TLanguage& l : texts->LanguageList) s.Languages.push_back(l.FLang);
 
-    auto item_text_id = [&](const std::string& ref) -> std::string {
-        if (ref.empty() || !app.CategoryList) return {};
-        for (const TCategoryItem& c : app.CategoryList->CategoryList)
-            if (c.FID == ref) return c.FTextId;
-        return {};
-    };
     std::vector<std::string> ids;
     if (app.DeviceAccessPointList)
         for (const TDeviceAccessPointItem& ap : app.DeviceAccessPointList->DevAccPointItemList) {
-            const TModuleInfo& m = ap.ModuleInfo;
             TCat_AccessPoint& a = s.AccessPoints.emplace_back();
             a.FID = ap.FID;
             a.FModuleIdentNumber = ap.FModuleIdentNumber;
             a.FPhysicalSlots = ap.FPhysicalSlots;
             a.FMinDeviceInterval = ap.FMinDeviceInterval;
-            a.FName = m.FName;
-            a.FInfoText = m.FInfoText;
-            a.FCategoryRef = m.FCategoryRef;
-            a.FSubCategory1Ref = m.FSubCategory1Ref;
-            a.FVendorName = m.FVendorName;
-            a.FOrderNumber = m.FOrderNumber;
-            a.FCategoryTextId = item_text_id(m.FCategoryRef);
-            a.FSubCategory1TextId = item_text_id(m.FSubCategory1Ref);
             a.UseableModules = ap.UseableModules ? static_cast<uint32_t>(ap.UseableModules->ModuleItemRefList.size()) : 0;
             a.Timing = access_point_timing(ap);
-            for (const std::string* t : {&m.FName, &m.FInfoText, &m.FCategoryRef, &m.FSubCategory1Ref,
-                                         static_cast<const std::string*>(&a.FCategoryTextId),
-                                         static_cast<const std::string*>(&a.FSubCategory1TextId)})
-                if (!t->empty()) ids.push_back(*t);
+            take_module_info(a, ap.ModuleInfo, app.CategoryList.get(), ids);
         }
-    std::sort(ids.begin(), ids.end());
-    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    sort_unique(ids);
     for (const std::string& tid : ids) {
         TCat_Text& t = s.Texts.emplace_back();
         t.FTextId = tid;
@@ -102,10 +113,6 @@ TGSDML_Summary summarize(const TGSDML& g) {
     }
     return s;
 }
-
-}  // namespace zv
-
-namespace zv {
 
 namespace {
 
@@ -191,30 +198,9 @@ bool read_summary_body(TGSDML_Summary& s, Node body) {
         return false;
     }
 
-    auto item_text_id = [&](const std::string& ref) -> std::string {
-        if (!ref.empty())
-            for (const TCategoryItem& c : categories.CategoryList)
-                if (c.FID == ref) return c.FTextId;
-        return {};
-    };
     std::vector<std::string> ids;
-    for (size_t i = 0; i < infos.size(); ++i) {
-        TModuleInfo& m = infos[i];
-        TCat_AccessPoint& a = s.AccessPoints[i];
-        a.FCategoryTextId = item_text_id(m.FCategoryRef);
-        a.FSubCategory1TextId = item_text_id(m.FSubCategory1Ref);
-        a.FName = std::move(m.FName);
-        a.FInfoText = std::move(m.FInfoText);
-        a.FCategoryRef = std::move(m.FCategoryRef);
-        a.FSubCategory1Ref = std::move(m.FSubCategory1Ref);
-        a.FVendorName = std::move(m.FVendorName);
-        a.FOrderNumber = std::move(m.FOrderNumber);
-        for (const std::string* t :
-             {&a.FName, &a.FInfoText, &a.FCategoryRef, &a.FSubCategory1Ref, &a.FCategoryTextId, &a.FSubCategory1TextId})
-            if (!t->empty()) ids.push_back(*t);
-    }
-    std::sort(ids.begin(), ids.end());
-    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    for (size_t i = 0; i < infos.size(); ++i) take_module_info(s.AccessPoints[i], infos[i], &categories, ids);
+    sort_unique(ids);
 
     s.Texts.resize(ids.size());
     const std::vector<const char*> primary = first_texts(find_child(texts, "PrimaryLanguage"), ids);
@@ -233,9 +219,6 @@ bool read_summary_body(TGSDML_Summary& s, Node body) {
     return true;
 }
 
-}  // namespace
-
-namespace {
 // Parses `bytes` in place: they are the document's text while it is read.
 std::unique_ptr<TGSDML_Summary> summary_in_place(std::string& bytes, const std::filesystem::path& file,
                                                  std::string& failure) {

@@ -40,15 +40,7 @@ std::string boxes(const zv::ui::TFBoot& d) {
 struct BootGui : zvtest::GuiFixture {
     explicit BootGui(const std::string& language = "") {
         fs::create_directories(dir / "PROJECTS/P");
-        std::string lang;
-        if (!language.empty()) {
-            fs::create_directories(dir / "LANGUAGE");
-            fs::copy_file(fs::path(ZV_SOURCE_DIR) / "demo" / "LANGUAGE" / (language + ".lng"),
-                          dir / "LANGUAGE" / (language + ".lng"));
-            lang = "<lastlang><language>" + language + "</language></lastlang>";
-        }
-        zvtest::spit(dir / "Zevirovave.xml",
-                     "<Conf_Settings><lastproj><projectname>P</projectname></lastproj>" + lang + "</Conf_Settings>");
+        write_settings("P", language);
         create();
     }
     zv::ui::TFBoot& boot() { return *app.boot; }

@@ -30,15 +30,7 @@ struct DemoGui : zvtest::GuiFixture {
     explicit DemoGui(const std::string& language = "") {
         fs::create_directories(project);
         fs::copy(fs::path(ZV_SOURCE_DIR) / "demo" / "PROJECTS" / "Demo", project, fs::copy_options::recursive);
-        std::string lang;
-        if (!language.empty()) {
-            fs::create_directories(dir / "LANGUAGE");
-            fs::copy_file(fs::path(ZV_SOURCE_DIR) / "demo" / "LANGUAGE" / (language + ".lng"),
-                          dir / "LANGUAGE" / (language + ".lng"));
-            lang = "<lastlang><language>" + language + "</language></lastlang>";
-        }
-        zvtest::spit(dir / "Zevirovave.xml",
-                     "<Conf_Settings><lastproj><projectname>Demo</projectname></lastproj>" + lang + "</Conf_Settings>");
+        write_settings("Demo", language);
         create();
     }
     void seed_mistakes() {

@@ -34,6 +34,20 @@ struct GuiFixture {
         QApplication::processEvents();
     }
     zv::ui::TFZevirovaveeFirmWare& main() { return *app.main_window; }
+
+    // Settings that restore `project` and, unless empty, choose the demo's
+    // language file of that name (copied into the workspace).
+    void write_settings(const std::string& project, const std::string& language = "") {
+        std::string lang;
+        if (!language.empty()) {
+            std::filesystem::create_directories(dir / "LANGUAGE");
+            std::filesystem::copy_file(std::filesystem::path(ZV_SOURCE_DIR) / "demo" / "LANGUAGE" / (language + ".lng"),
+                                       dir / "LANGUAGE" / (language + ".lng"));
+            lang = "<lastlang><language>" + language + "</language></lastlang>";
+        }
+        spit(dir / "Zevirovave.xml", "<Conf_Settings><lastproj><projectname>" + project +
+                                         "</projectname></lastproj>" + lang + "</Conf_Settings>");
+    }
 };
 
 // The demo workspace (its project Demo restored), catalog loaded and idle.
