@@ -20,8 +20,9 @@ void check_offsets(const nlohmann::ordered_json& j, size_t size) {
         const nlohmann::ordered_json* offset = nullptr;
         bool value = false;
         for (const auto& [key, e] : j.get_ref<const nlohmann::ordered_json::object_t&>()) {
-            if (key == "offset") offset = &e;
-            value = value || key == "value";
+            // Sizes first: most keys differ in length, and the comparisons are traced.
+            if (key.size() == 6 && key == "offset") offset = &e;
+            value = value || (key.size() == 5 && key == "value");
             check_offsets(e, size);
         }
         if (offset && value) check(offset->get<size_t>() <= size);

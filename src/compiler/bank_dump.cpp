@@ -98,7 +98,7 @@ public:
 
     // A damaged image can hold a fault every few bytes. Past this many the rest
     // tells nothing new, and decoding it all makes a 16 KB image cost seconds.
-    static constexpr size_t kMaxProblems = 50;
+    static constexpr size_t kMaxProblems = 20;
 
     void problem(std::string text) {
         if (stopped()) return;
@@ -140,9 +140,10 @@ public:
 
     // The offset of the `count` bytes an address points at; nullopt, with a
     // problem, when they are not all inside the image.
-    std::optional<size_t> at(uint64_t address, size_t count, const std::string& what) {
+    template <class What>
+    std::optional<size_t> at(uint64_t address, size_t count, const What& what) {
         if (address >= base_ && inside(address - base_, count)) return address - base_;
-        problem(what + ": address " + hex(address) + " (" + n(count) + " bytes) lies outside the image" +
+        problem(text_of(what) + ": address " + hex(address) + " (" + n(count) + " bytes) lies outside the image" +
                 (address >= base_ ? " (truncated, or a wrong address)" : "") + ", which holds " +
                 (size() ? "addresses " + hex(base_) + " to " + hex(base_ + size() - 1) : std::string("nothing")));
         return std::nullopt;
@@ -238,6 +239,15 @@ bool structure(Image& img, size_t off, std::span<const FieldLayout> layout, Json
 }
 
 uint64_t value(const Json& j, const char* name) { return j.at(name).at("value").get<uint64_t>(); }
+
+// A field of a layout by its name, found while compiling, so that a structure met
+// by the thousand reads its values from the image rather than searching its object.
+consteval FieldLayout layout_field(std::span<const FieldLayout> layout, std::string_view name) {
+    for (const FieldLayout& f : layout)
+        if (name == f.name) return f;
+    throw "no field of that name";
+}
+uint64_t le(const Image& img, size_t structure, const FieldLayout& f) { return img.le(structure + f.offset, f.size); }
 
 // ---------------------------------------------------------------- bank 1
 
@@ -509,34 +519,46 @@ void dump_bank2(Image& img, Json& j) {
     Json header = Json::object();
     if (!structure(img, 0, kBank2Header, header, "header")) return;
     j["header"] = header;
+    // Every device has every member, filled in as far as the image allows. Built
+    // member by member: a braced list builds each member as a temporary pair array.
+    static constexpr std::pair<const char*, Json::value_t> kDeviceMembers[] = {
+        {"rule", Json::value_t::object},
+        {"input_rules", Json::value_t::array},
+        {"output_rules", Json::value_t::array},
+        {"Record_List", Json::value_t::null},
+        {"records", Json::value_t::array},
+        {"Expected_Submodule_List", Json::value_t::null},
+        {"expected_submodules", Json::value_t::array},
+        {"IOCR_List", Json::value_t::null},
+        {"iocrs", Json::value_t::array}};
     Json devices = Json::array();
-    for (size_t i = 0; i < kProfinetDevices; ++i)
-        devices.push_back({{"index", i},
-                           {"rule", Json::object()},
-                           {"input_rules", Json::array()},
-                           {"output_rules", Json::array()},
-                           {"Record_List", nullptr},
-                           {"records", Json::array()},
-                           {"Expected_Submodule_List", nullptr},
-                           {"expected_submodules", Json::array()},
-                           {"IOCR_List", nullptr},
-                           {"iocrs", Json::array()}});
+    devices.get_ref<Json::array_t&>().reserve(kProfinetDevices);
+    for (size_t i = 0; i < kProfinetDevices; ++i) {
+        Json& d = devices.emplace_back(Json::value_t::object);
+        reserve(d, 1 + std::size(kDeviceMembers));
+        auto& members = d.get_ref<Json::object_t&>();
+        members.emplace_back("index", i);
+        for (const auto& [key, type] : kDeviceMembers) members.emplace_back(key, type);
+    }
 
     constexpr size_t kRuleSize = size_of(kRule);
-    if (auto t = img.at(value(header, "Device_Rules"), kRuleSize * kProfinetDevices, "header Device_Rules")) {
+    const auto rules = img.at(value(header, "Device_Rules"), kRuleSize * kProfinetDevices, "header Device_Rules");
+    if (rules)
         for (size_t i = 0; i < kProfinetDevices; ++i)
-            structure(img, *t + kRuleSize * i, kRule, devices[i]["rule"], "device " + n(i) + " rule");
+            structure(img, *rules + kRuleSize * i, kRule, devices[i]["rule"], "device " + n(i) + " rule");
+    section(img, value(header, "Records"), "Records", "Record_List", "records", size_of(kRecord), record_entry, devices);
+    section(img, value(header, "Expected_Submodules"), "Expected_Submodules", "Expected_Submodule_List",
+            "expected_submodules", size_of(kEsmb), esmb_entry, devices);
+    section(img, value(header, "IOCRs"), "IOCRs", "IOCR_List", "iocrs", size_of(kIocr), iocr_entry, devices);
+    // Position rules last: a list that lost its closing block then stops at the
+    // structure after it, rather than taking the sections' bytes as rules.
+    if (rules)
         for (size_t i = 0; i < kProfinetDevices; ++i) {
             Json& d = devices[i];
             if (d["rule"].empty()) continue;
             d["input_rules"] = position_rules(img, value(d["rule"], "Pos_Add_In"), "device " + n(i) + " input rule");
             d["output_rules"] = position_rules(img, value(d["rule"], "Pos_Add_Out"), "device " + n(i) + " output rule");
         }
-    }
-    section(img, value(header, "Records"), "Records", "Record_List", "records", size_of(kRecord), record_entry, devices);
-    section(img, value(header, "Expected_Submodules"), "Expected_Submodules", "Expected_Submodule_List",
-            "expected_submodules", size_of(kEsmb), esmb_entry, devices);
-    section(img, value(header, "IOCRs"), "IOCRs", "IOCR_List", "iocrs", size_of(kIocr), iocr_entry, devices);
     j["devices"] = std::move(devices);
 }
 
@@ -638,38 +660,43 @@ Json init_value(Image& img, size_t at, uint64_t type, size_t length) {
 }
 
 Json variable(Image& img, size_t at, size_t k, const Direction& d, const Json& groups) {
-    const std::string what = std::string(d.name) + " entry " + n(k);
+    // Made only for a message: most entries have none.
+    const auto what = [&](const char* part) { return std::string(d.name) + " entry " + n(k) + part; };
+    const auto name_what = [&] { return what(" name"); };
+    const auto init_what = [&] { return what(" initial value"); };
     Json e = Json::object();
     put_fields(img, at, kVariable, e);
-    const uint64_t type = value(e, "Type_Code");
+    const uint64_t type = le(img, at, layout_field(kVariable, "Type_Code"));
     if (type < std::size(kTypeNames)) e["Type_Code"]["name"] = kTypeNames[type];
 
-    const uint64_t name_length = value(e, "Name_Length"), name_address = value(e, "Name_Address");
+    const uint64_t name_length = le(img, at, layout_field(kVariable, "Name_Length"));
+    const uint64_t name_address = le(img, at, layout_field(kVariable, "Name_Address"));
     if (name_length == 0 && name_address != 0) {
         // Every empty name points at the one zero byte before the text area.
-        if (auto p = img.at(name_address, 1, what + " name")) {
-            if (img.byte(*p) != 0) img.problem(what + ": the empty name at offset " + n(*p) + " is not a zero byte");
+        if (auto p = img.at(name_address, 1, name_what)) {
+            if (img.byte(*p) != 0) img.problem(what(": the empty name at offset ") + n(*p) + " is not a zero byte");
             e["Name"] = field(*p, "");
         }
     } else if (name_length != 0) {
-        if (auto p = img.at(name_address, name_length + 1, what + " name"); p && img.take(*p, name_length + 1, what + " name")) {
+        if (auto p = img.at(name_address, name_length + 1, name_what); p && img.take(*p, name_length + 1, name_what)) {
             if (img.byte(*p + name_length) != 0)
-                img.problem(what + ": the name at offset " + n(*p) + " does not end with a zero byte");
+                img.problem(what(": the name at offset ") + n(*p) + " does not end with a zero byte");
             e["Name"] = field(*p, std::string(img.bytes(*p, name_length)));
         }
     }
 
-    const int64_t group = e["Group_Index"]["value"].get<int64_t>();
+    constexpr FieldLayout kGroup = layout_field(kVariable, "Group_Index");
+    const int64_t group = static_cast<int32_t>(le(img, at, kGroup));
     if (group >= 0 && static_cast<size_t>(group) < groups.size()) {
         if (groups[group].contains("Name")) e["Group"] = groups[group]["Name"];
     } else if (group != -1) {
-        img.problem(what + ": group index " + std::to_string(group) + " at offset " + n(at + 16) + ", but there are " +
-                    n(groups.size()) + " groups");
+        img.problem(what(": group index ") + std::to_string(group) + " at offset " + n(at + kGroup.offset) +
+                    ", but there are " + n(groups.size()) + " groups");
     }
 
-    if (const uint64_t init = value(e, "Init_Address"); init != 0) {
-        const size_t length = value(e, "Length");
-        if (auto p = img.at(init, length, what + " initial value"); p && img.take(*p, length, what + " initial value"))
+    if (const uint64_t init = le(img, at, layout_field(kVariable, "Init_Address")); init != 0) {
+        const size_t length = le(img, at, layout_field(kVariable, "Length"));
+        if (auto p = img.at(init, length, init_what); p && img.take(*p, length, init_what))
             e["Init_Value"] = init_value(img, *p, type, length);
     }
     return e;

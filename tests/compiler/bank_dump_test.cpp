@@ -256,6 +256,17 @@ TEST(Bank2Dump, DamagedImages) {
                      {"position rules outside",
                       [](Bytes& b) { b.u32(16 + 60 + 4, 0x10); },
                       {"device 1 input rule: address 0x10"}},
+                     {"closing block of the last rule list lost",
+                      [](Bytes& b) {
+                          const size_t section = b.get_u32(4) - 0x80000;
+                          b.b.replace(section - 16, 16, std::string(16, '\0'));
+                      },
+                      {"device 9 output rule 1 at offset", "overlaps bytes already decoded"},
+                      [](const Json& j) {
+                          EXPECT_FALSE(has_problem(j, "Records section")) << j.at("problems").dump();
+                          EXPECT_EQ(v(j, "/devices/1/records/1/Index"), 5);
+                          EXPECT_EQ(j.at("/devices/9/output_rules"_json_pointer).size(), 1u);
+                      }},
                      {"two addresses of one record",
                       [&](Bytes& b) { b.u32(records + 4, b.get_u32(records)); },
                       {"device 1 records 1", "overlaps bytes already decoded"}},
@@ -393,16 +404,16 @@ TEST_F(Bank3Dump, DamagedImages) {
 
 // A table of garbage gives the first problems and says that decoding stopped,
 // rather than a problem or more for each of its entries.
-TEST_F(Bank3Dump, DecodingStopsAfterFiftyProblems) {
+TEST_F(Bank3Dump, DecodingStopsAfterTwentyProblems) {
     Bytes b = bytes_of(example());
     b.u16(28, 256);
     for (size_t k = 0; k < 256; ++k) b.u32(40 + 32 * k + 28, 0x12345);  // every name outside the image
     const Json j = zv::dump_bank(3, b.b);
     const Json& problems = j.at("problems");
-    ASSERT_EQ(problems.size(), 51u) << problems.dump();
-    for (size_t i = 0; i < 50; ++i) EXPECT_TRUE(problems[i].get<std::string>().find("outside") != std::string::npos);
-    EXPECT_EQ(problems[50], "decoding stops after 50 problems: the image is too damaged to read further");
-    EXPECT_LT(j.at("slave_to_master").size(), 60u);
+    ASSERT_EQ(problems.size(), 21u) << problems.dump();
+    for (size_t i = 0; i < 20; ++i) EXPECT_TRUE(problems[i].get<std::string>().find("outside") != std::string::npos);
+    EXPECT_EQ(problems[20], "decoding stops after 20 problems: the image is too damaged to read further");
+    EXPECT_LT(j.at("slave_to_master").size(), 30u);
     EXPECT_EQ(j.at("master_to_slave"), Json::array());
 }
 
