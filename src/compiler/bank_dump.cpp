@@ -231,6 +231,14 @@ void put_fields(Image& img, size_t off, std::span<const FieldLayout> layout, Jso
         members.emplace_back(s.name, field(off + s.offset, value_of(img, off + s.offset, s, big_endian)));
 }
 
+// An entry that an address points at: the address first, and room for `room` more members.
+Json entry(size_t offset, uint64_t address, size_t room) {
+    Json e = Json::object();
+    reserve(e, 1 + room);
+    e.get_ref<Json::object_t&>().emplace_back("Address", field(offset, address));
+    return e;
+}
+
 // Takes a structure and decodes its fields; false when it cannot be taken.
 bool structure(Image& img, size_t off, std::span<const FieldLayout> layout, Json& into, const std::string& what) {
     if (!img.take(off, size_of(layout), what)) return false;
@@ -281,11 +289,12 @@ void dump_bank1(Image& img, Json& j) {
                     " (truncated)");
     img.take(0, have, "general record");
     Json g = Json::object();
+    reserve(g, std::size(kGeneral) + 1);  // and Reserved_Not_Zero
     std::vector<bool> named(general::kSize, false);
     for (const FieldLayout& s : kGeneral) {
         std::fill_n(named.begin() + static_cast<long>(s.offset), s.size, true);
         if (s.offset + s.size <= have)
-            g[s.name] = field(s.offset, value_of(img, s.offset, s, false));
+            g.get_ref<Json::object_t&>().emplace_back(s.name, field(s.offset, value_of(img, s.offset, s, false)));
     }
     if (have == general::kSize) {
         uint32_t sum = 0;
@@ -508,7 +517,8 @@ void section(Image& img, uint64_t address, const char* name, const char* list_ke
             const uint64_t a = img.le(off, 4);
             if (a == 0) break;
             const std::string what = where + " " + n(dev[entries_key].size());
-            Json e = Json{{"Address", field(off, a)}};
+            // Room for the largest entry's fields and for what put_fields makes room for.
+            Json e = entry(off, a, std::size(kIocr) + 4);
             if (auto at = img.at(a, head_size, what)) decode(img, *at, e, what);
             dev[entries_key].push_back(std::move(e));
         }
@@ -518,7 +528,7 @@ void section(Image& img, uint64_t address, const char* name, const char* list_ke
 void dump_bank2(Image& img, Json& j) {
     Json header = Json::object();
     if (!structure(img, 0, kBank2Header, header, "header")) return;
-    j["header"] = header;
+    j["header"] = std::move(header);  // its fields are read from the image from here on
     // Every device has every member, filled in as far as the image allows. Built
     // member by member: a braced list builds each member as a temporary pair array.
     static constexpr std::pair<const char*, Json::value_t> kDeviceMembers[] = {
@@ -542,14 +552,14 @@ void dump_bank2(Image& img, Json& j) {
     }
 
     constexpr size_t kRuleSize = size_of(kRule);
-    const auto rules = img.at(value(header, "Device_Rules"), kRuleSize * kProfinetDevices, "header Device_Rules");
+    const auto rules = img.at(le(img, 0, layout_field(kBank2Header, "Device_Rules")), kRuleSize * kProfinetDevices, "header Device_Rules");
     if (rules)
         for (size_t i = 0; i < kProfinetDevices; ++i)
             structure(img, *rules + kRuleSize * i, kRule, devices[i]["rule"], "device " + n(i) + " rule");
-    section(img, value(header, "Records"), "Records", "Record_List", "records", size_of(kRecord), record_entry, devices);
-    section(img, value(header, "Expected_Submodules"), "Expected_Submodules", "Expected_Submodule_List",
+    section(img, le(img, 0, layout_field(kBank2Header, "Records")), "Records", "Record_List", "records", size_of(kRecord), record_entry, devices);
+    section(img, le(img, 0, layout_field(kBank2Header, "Expected_Submodules")), "Expected_Submodules", "Expected_Submodule_List",
             "expected_submodules", size_of(kEsmb), esmb_entry, devices);
-    section(img, value(header, "IOCRs"), "IOCRs", "IOCR_List", "iocrs", size_of(kIocr), iocr_entry, devices);
+    section(img, le(img, 0, layout_field(kBank2Header, "IOCRs")), "IOCRs", "IOCR_List", "iocrs", size_of(kIocr), iocr_entry, devices);
     // Position rules last: a list that lost its closing block then stops at the
     // structure after it, rather than taking the sections' bytes as rules.
     if (rules)
@@ -591,15 +601,17 @@ constexpr size_t kGroupTableSize = 8 * kEtherCATGroups + 4;
 struct Direction {
     const char* name;     // in messages
     const char* key;      // in the JSON
-    const char* count;    // header field with the number of entries
-    const char* address;  // header field with the table's address
+    FieldLayout count;    // header field with the number of entries
+    FieldLayout address;  // header field with the table's address
     const char* groups;   // name of its group count
     size_t group_count;   // offset of the group count in the group table
 };
 constexpr Direction kDirections[] = {
-    {"Slave To Master", "slave_to_master", "Num_Slave_To_Master", "Slave_To_Master_Address", "Num_Slave_To_Master_Groups",
+    {"Slave To Master", "slave_to_master", layout_field(kBank3Header, "Num_Slave_To_Master"),
+     layout_field(kBank3Header, "Slave_To_Master_Address"), "Num_Slave_To_Master_Groups",
      8 * kEtherCATGroups},
-    {"Master To Slave", "master_to_slave", "Num_Master_To_Slave", "Master_To_Slave_Address", "Num_Master_To_Slave_Groups",
+    {"Master To Slave", "master_to_slave", layout_field(kBank3Header, "Num_Master_To_Slave"),
+     layout_field(kBank3Header, "Master_To_Slave_Address"), "Num_Master_To_Slave_Groups",
      8 * kEtherCATGroups + 1}};
 
 // A zero-terminated UTF-8 text at an address.
@@ -626,7 +638,7 @@ Json group_names(Image& img, size_t table, size_t count, size_t first, const Dir
             if (a != 0) img.problem(what + ": address " + hex(a) + " at offset " + n(at) + " past the group count " + n(count));
             continue;
         }
-        Json e = Json{{"Address", field(at, a)}};
+        Json e = entry(at, a, 1);
         if (auto name = zero_terminated(img, a, what + " name")) e["Name"] = *name;
         groups.push_back(std::move(e));
     }
@@ -711,12 +723,12 @@ bool empty_entry(const Image& img, size_t at) {
 void dump_bank3(Image& img, Json& j) {
     Json header = Json::object();
     if (!structure(img, 0, kBank3Header, header, "header")) return;
-    j["header"] = header;
+    j["header"] = std::move(header);  // its fields are read from the image from here on
 
     Json groups = Json::object();
     reserve(groups, 5);
     Json names[2] = {Json::array(), Json::array()};
-    if (auto t = img.at(value(header, "Group_Table_Address"), kGroupTableSize, "header Group_Table_Address");
+    if (auto t = img.at(le(img, 0, layout_field(kBank3Header, "Group_Table_Address")), kGroupTableSize, "header Group_Table_Address");
         t && img.take(*t, kGroupTableSize, "group tables")) {
         for (size_t d = 0; d < 2; ++d) {
             const Direction& dir = kDirections[d];
@@ -742,9 +754,9 @@ void dump_bank3(Image& img, Json& j) {
         const Direction& dir = kDirections[d];
         Json entries = Json::array();
         const size_t table_size = kEntrySize * kEtherCATVariables;
-        if (auto t = img.at(value(header, dir.address), table_size, std::string("header ") + dir.address);
+        if (auto t = img.at(le(img, 0, dir.address), table_size, std::string("header ") + dir.address.name);
             t && img.take(*t, table_size, std::string(dir.name) + " table")) {
-            size_t count = value(header, dir.count);
+            size_t count = le(img, 0, dir.count);
             if (count > kEtherCATVariables) {
                 img.problem(std::string(dir.name) + " count " + n(count) + " is more than " + n(kEtherCATVariables));
                 count = kEtherCATVariables;
@@ -777,8 +789,10 @@ nlohmann::ordered_json dump_bank(int bank, std::string_view image) {
     static constexpr uint32_t kBase[] = {0, 0, kBank2Base, kBank3Base};
     static constexpr size_t kBuffer[] = {0, general::kSize, kBank2Buffer, kBank3Buffer};
     if (bank < 1 || bank > 3) throw Error("There is no bank " + std::to_string(bank) + "; the banks are 1, 2 and 3.");
-    Json j = {{"bank", bank}, {"size", image.size()}};
-    reserve(j, 8);  // bank 3 has the most members: nine
+    Json j = Json::object();
+    reserve(j, 9);  // bank 3 has the most members
+    j.emplace("bank", bank);
+    j.emplace("size", image.size());
     if (bank > 1) j["base"] = kBase[bank];
     Image img(image, kBase[bank]);
     if (bank > 1 && image.size() > kBuffer[bank])
