@@ -552,14 +552,18 @@ void dump_bank2(Image& img, Json& j) {
     }
 
     constexpr size_t kRuleSize = size_of(kRule);
-    const auto rules = img.at(le(img, 0, layout_field(kBank2Header, "Device_Rules")), kRuleSize * kProfinetDevices, "header Device_Rules");
+    const auto address = [&](const FieldLayout& f) { return le(img, 0, f); };
+    const auto rules = img.at(address(layout_field(kBank2Header, "Device_Rules")), kRuleSize * kProfinetDevices,
+                              "header Device_Rules");
     if (rules)
         for (size_t i = 0; i < kProfinetDevices; ++i)
             structure(img, *rules + kRuleSize * i, kRule, devices[i]["rule"], "device " + n(i) + " rule");
-    section(img, le(img, 0, layout_field(kBank2Header, "Records")), "Records", "Record_List", "records", size_of(kRecord), record_entry, devices);
-    section(img, le(img, 0, layout_field(kBank2Header, "Expected_Submodules")), "Expected_Submodules", "Expected_Submodule_List",
-            "expected_submodules", size_of(kEsmb), esmb_entry, devices);
-    section(img, le(img, 0, layout_field(kBank2Header, "IOCRs")), "IOCRs", "IOCR_List", "iocrs", size_of(kIocr), iocr_entry, devices);
+    section(img, address(layout_field(kBank2Header, "Records")), "Records", "Record_List", "records",
+            size_of(kRecord), record_entry, devices);
+    section(img, address(layout_field(kBank2Header, "Expected_Submodules")), "Expected_Submodules",
+            "Expected_Submodule_List", "expected_submodules", size_of(kEsmb), esmb_entry, devices);
+    section(img, address(layout_field(kBank2Header, "IOCRs")), "IOCRs", "IOCR_List", "iocrs", size_of(kIocr),
+            iocr_entry, devices);
     // Position rules last: a list that lost its closing block then stops at the
     // structure after it, rather than taking the sections' bytes as rules.
     if (rules)
@@ -728,7 +732,8 @@ void dump_bank3(Image& img, Json& j) {
     Json groups = Json::object();
     reserve(groups, 5);
     Json names[2] = {Json::array(), Json::array()};
-    if (auto t = img.at(le(img, 0, layout_field(kBank3Header, "Group_Table_Address")), kGroupTableSize, "header Group_Table_Address");
+    constexpr FieldLayout kGroupTable = layout_field(kBank3Header, "Group_Table_Address");
+    if (auto t = img.at(le(img, 0, kGroupTable), kGroupTableSize, std::string("header ") + kGroupTable.name);
         t && img.take(*t, kGroupTableSize, "group tables")) {
         for (size_t d = 0; d < 2; ++d) {
             const Direction& dir = kDirections[d];
